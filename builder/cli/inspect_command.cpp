@@ -1,0 +1,84 @@
+#include "builder/cli/inspect_command.h"
+
+#include <iomanip>
+#include <ostream>
+#include <vector>
+
+#include "player/engine/file_access.h"
+#include "player/engine/payload_reader.h"
+
+namespace slide::cli {
+
+namespace {
+
+const char* OrderModeName(int32_t mode) {
+    switch (mode) {
+        case 0: return "sequential";
+        case 1: return "random";
+        default: return "fixed (effect 12)";
+    }
+}
+
+}  // namespace
+
+int RunInspect(const std::string& path, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<DiskFile> file = DiskFile::Open(path);
+    if (!file) {
+        err << "slidesmith: cannot open " << path << "\n";
+        return 1;
+    }
+    PlayerState state;
+    const HeaderReadResult header = ReadHeaderFields(*file, state);
+    if (!header.usable) {
+        err << "no usable payload: " << header.problem << "\n";
+        return 1;
+    }
+    out << "file:          " << path << " (" << header.fileSize << " bytes)\n";
+    out << "player:        " << header.payloadOffset - 4 << " bytes\n";
+    out << "payload:       " << header.payloadLength << " bytes at offset " << header.payloadOffset
+        << "\n";
+    out << "name:          " << header.saverName << "\n";
+    out << "effects:       " << state.effectList.size() << " [";
+    for (size_t i = 0; i < state.effectList.size(); ++i) {
+        if (i == 16 && state.effectList.size() > 20) {
+            out << ", ... " << state.effectList.size() - 16 << " more";
+            break;
+        }
+        out << (i ? ", " : "") << static_cast<int32_t>(state.effectList[i]);
+    }
+    out << "]\n";
+    out << "order mode:    " << state.orderMode << " (" << OrderModeName(state.orderMode) << ")\n";
+    out << "play time:     " << state.playTime << " s (transition " << state.transitionTime
+        << " s)\n";
+    out << "frame size:    " << state.frameWidth << " x " << state.frameHeight << "\n";
+    out << "images:        " << state.imageCount << "\n";
+
+    int damaged = 0;
+    for (int32_t i = 0; i < state.imageCount; ++i) {
+        const RecordLocation loc = LocateRecord(*file, state.effectList.size(), i);
+        out << "  record " << std::setw(3) << i << ": ";
+        if (!loc.lengthRead) {
+            out << "missing (no record length)\n";
+            ++damaged;
+            // Every later record is missing too.
+            if (i + 1 < state.imageCount) {
+                out << "  ... and " << state.imageCount - i - 1 << " more missing\n";
+                damaged += state.imageCount - i - 1;
+            }
+            break;
+        }
+        if (!loc.complete) {
+            out << loc.byteLength << " bytes, runs past the end of the payload\n";
+            ++damaged;
+            continue;
+        }
+        uint8_t magic[8] = {};
+        const size_t n = std::min<size_t>(loc.byteLength, sizeof magic);
+        file->ReadAt(loc.dataOffset, magic, n);
+        out << loc.byteLength << " bytes, " << ImageFormatName(DetectImageFormat(magic, n)) << "\n";
+    }
+    if (damaged > 0) out << damaged << " record(s) unavailable: the player shows them black\n";
+    return 0;
+}
+
+}  // namespace slide::cli

@@ -1,0 +1,12 @@
+# Flags that keep every floating-point result identical on Linux x86-64 and 32-bit Windows:
+# no fused multiply-add, and SSE2 arithmetic instead of the x87 unit on i686.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+    add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(WIN32)
+    # Only the operating system's own DLLs: the C, C++ and threads runtimes are linked in.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+    add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endif()

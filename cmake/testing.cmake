@@ -1,0 +1,29 @@
+# GoogleTest: the installed package natively, the Debian sources in the Windows build.
+if(WIN32)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Each Windows test binary runs in a Wine prefix inside the build folder.
+    set(SLIDE_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the tests")
+else()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+
+# slide_add_test(NAME SOURCES ... LIBS ...): one GoogleTest binary. Natively every test case
+# becomes its own ctest entry; under Wine the whole binary is one entry (a Wine start costs
+# far more than a test case).
+function(slide_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+    if(WIN32)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "WINEPREFIX=${SLIDE_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+            TIMEOUT 600)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
