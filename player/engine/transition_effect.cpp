@@ -1,0 +1,72 @@
+#include "player/engine/transition_effect.h"
+
+#include "player/effects/effects.h"
+
+namespace slide {
+
+namespace {
+
+// Effect number -> family function and variant. Index 0 is unused.
+const EffectEntry kEffectTable[kLastEffect + 1] = {
+    /*  0 */ {nullptr, 0, "plain cut"},
+    /*  1 */ {nullptr, 0, "SoftWipe up"},
+    /*  2 */ {nullptr, 1, "SoftWipe down"},
+    /*  3 */ {nullptr, 2, "SoftWipe right"},
+    /*  4 */ {nullptr, 3, "SoftWipe left"},
+    /*  5 */ {nullptr, 0, "CrossFade"},
+    /*  6 */ {nullptr, 0, "FadeThroughBlack"},
+    /*  7 */ {nullptr, 0, "HorizontalBlinds"},
+    /*  8 */ {nullptr, 0, "VerticalBlinds"},
+    /*  9 */ {nullptr, 0, "CornerZoomIn"},
+    /* 10 */ {nullptr, 0, "Mosaic"},
+    /* 11 */ {nullptr, 0, "DiagonalWipe 0"},
+    /* 12 */ {nullptr, 1, "DiagonalWipe 1"},
+    /* 13 */ {nullptr, 0, "ShrinkAway"},
+    /* 14 */ {nullptr, 0, "TurnAway"},
+    /* 15 */ {nullptr, 0, "SpinAway"},
+    /* 16 */ {nullptr, 0, "SpinIn"},
+    /* 17 */ {nullptr, 0, "BarnDoor columns"},
+    /* 18 */ {nullptr, 1, "BarnDoor rows"},
+    /* 19 */ {nullptr, 0, "RandomDissolve"},
+    /* 20 */ {nullptr, 0, "CrossReveal 0"},
+    /* 21 */ {nullptr, 1, "CrossReveal 1"},
+    /* 22 */ {nullptr, 0, "EllipseIris"},
+    /* 23 */ {nullptr, 0, "NineEllipses"},
+    /* 24 */ {nullptr, 0, "CircleIris"},
+    /* 25 */ {nullptr, 0, "BoxIris"},
+    /* 26 */ {nullptr, 0, "TwentyFiveBoxes"},
+    /* 27 */ {nullptr, 0, "MagnifyAway"},
+    /* 28 */ {nullptr, 0, "SettleIn"},
+    /* 29 */ {nullptr, 0, "SqueezeUp"},
+    /* 30 */ {nullptr, 0, "PushDown"},
+    /* 31 */ {nullptr, 0, "StretchIn 0"},
+    /* 32 */ {nullptr, 1, "StretchIn 1"},
+    /* 33 */ {nullptr, 0, "UncoverUp"},
+    /* 34 */ {nullptr, 0, "CentreFan"},
+    /* 35 */ {nullptr, 0, "CornerSweep"},
+    /* 36 */ {nullptr, 0, "TopFan"},
+    /* 37 */ {nullptr, 0, "SwingIn"},
+};
+
+}  // namespace
+
+const EffectEntry* FindEffect(int32_t effectNumber) {
+    if (effectNumber < kFirstEffect || effectNumber > kLastEffect) return nullptr;
+    return &kEffectTable[effectNumber];
+}
+
+void PlainCut(const TransitionEffect& fx, const uint8_t* newFrame, uint8_t* outFrame) {
+    std::memcpy(outFrame, newFrame, fx.FrameBytes());
+}
+
+void TransitionEffect::RenderStep(const uint8_t* oldFrame, const uint8_t* newFrame,
+                                  uint8_t* outFrame) const {
+    const EffectEntry* entry = FindEffect(effectNumber);
+    if (entry == nullptr || entry->function == nullptr) {
+        PlainCut(*this, newFrame, outFrame);
+        return;
+    }
+    entry->function(*this, entry->variant, oldFrame, newFrame, outFrame);
+}
+
+}  // namespace slide

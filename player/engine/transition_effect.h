@@ -1,0 +1,99 @@
+#pragma once
+// One transition step: frame geometry, transition length, elapsed time and effect number,
+// and the dispatcher from effect number to effect.
+
+#include <cstdint>
+#include <cstring>
+
+namespace slide {
+
+class TransitionEffect {
+public:
+    TransitionEffect() { Reset(); }
+
+    void Reset() {
+        effectNumber = 0;
+        width = 0;
+        height = 0;
+        bytesPerPixel = 0;
+        duration = 0.0;
+    }
+    void SetFrame(int32_t w, int32_t h, int32_t bpp, double d) {
+        width = w;
+        height = h;
+        bytesPerPixel = bpp;
+        duration = d;
+    }
+    void SetElapsed(double e) { elapsed = e; }
+    void SetEffectNumber(int32_t n) { effectNumber = n; }
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+
+    // Progress p = elapsed / duration in double precision, computed fresh on each call.
+    double Progress() const { return elapsed / duration; }
+
+    // Renders one step of effect `effectNumber` from the outgoing and incoming frames into
+    // outFrame (cleared to black by the caller). Numbers outside 1..37 give the plain cut.
+    void RenderStep(const uint8_t* oldFrame, const uint8_t* newFrame, uint8_t* outFrame) const;
+
+    // Address of pixel (x, y) of a frame.
+    uint8_t* PixelAt(uint8_t* frame, int32_t x, int32_t y) const {
+        return frame + (static_cast<intptr_t>(x) + static_cast<intptr_t>(y) * width) * bytesPerPixel;
+    }
+    const uint8_t* PixelAt(const uint8_t* frame, int32_t x, int32_t y) const {
+        return frame + (static_cast<intptr_t>(x) + static_cast<intptr_t>(y) * width) * bytesPerPixel;
+    }
+    // Copies a pixel of 1, 2, 3 or 4 bytes; any other count copies nothing.
+    static void CopyPixel(uint8_t* dst, const uint8_t* src, int32_t byteCount) {
+        if (byteCount >= 1 && byteCount <= 4) std::memcpy(dst, src, static_cast<size_t>(byteCount));
+    }
+
+    // The whole frame size in bytes.
+    size_t FrameBytes() const {
+        return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel);
+    }
+
+    int32_t effectNumber;
+    int32_t width;
+    int32_t height;
+    int32_t bytesPerPixel;
+    double duration;
+    double elapsed = 0.0;
+};
+
+// One effect family function. `variant` is the small integer the dispatcher table passes.
+using EffectFunction = void (*)(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
+                                const uint8_t* newFrame, uint8_t* outFrame);
+
+struct EffectEntry {
+    EffectFunction function;  // nullptr: not in the table, the plain cut
+    int variant;
+    const char* name;
+};
+
+inline constexpr int32_t kFirstEffect = 1;
+inline constexpr int32_t kLastEffect = 37;
+
+// The table entry of an effect number; nullptr outside 1..37.
+const EffectEntry* FindEffect(int32_t effectNumber);
+
+// The plain cut: newFrame copied to outFrame whole.
+void PlainCut(const TransitionEffect& fx, const uint8_t* newFrame, uint8_t* outFrame);
+
+// Blends one channel with weight f (0 old, 1 new): trunc(old * (1 - f) + new * f), in the
+// precision of f.
+inline uint8_t BlendChannel(uint8_t oldValue, uint8_t newValue, float f) {
+    return static_cast<uint8_t>(static_cast<int>(oldValue * (1.0f - f) + newValue * f));
+}
+inline uint8_t BlendChannel(uint8_t oldValue, uint8_t newValue, double f) {
+    return static_cast<uint8_t>(static_cast<int>(oldValue * (1.0 - f) + newValue * f));
+}
+// Blends the first three bytes of a pixel.
+template <typename Weight>
+inline void BlendPixel(uint8_t* out, const uint8_t* oldPixel, const uint8_t* newPixel, Weight f) {
+    out[0] = BlendChannel(oldPixel[0], newPixel[0], f);
+    out[1] = BlendChannel(oldPixel[1], newPixel[1], f);
+    out[2] = BlendChannel(oldPixel[2], newPixel[2], f);
+}
+
+}  // namespace slide
