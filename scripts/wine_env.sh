@@ -1,25 +1,23 @@
 # Helpers for running Windows programs under Wine on a virtual X display.
 # Source this file; it defines functions and exports nothing until they are called.
 
-# Starts Xvfb on a free display number (1024 x 768, 24-bit) and exports DISPLAY.
+# Starts Xvfb on a free display (1024 x 768, 24-bit) and exports DISPLAY.
 start_test_display() {
-    local n
-    for n in $(seq 90 120); do
-        if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then break; fi
-    done
-    Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    local fifo
+    fifo="$(mktemp -u)"
+    mkfifo "$fifo"
+    # -displayfd: Xvfb picks a free display number itself and writes it to the pipe.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
+    local n=""
+    read -r -t 20 n <"$fifo" || true
+    rm -f "$fifo"
+    if [ -z "$n" ]; then
+        printf '[test] Xvfb did not start\n' >&2
+        return 1
+    fi
     export DISPLAY=":${n}"
-    local i
-    for i in $(seq 1 100); do
-        if xdpyinfo >/dev/null 2>&1; then
-            printf '[test] Xvfb on %s (pid %s)\n' "$DISPLAY" "$XVFB_PID"
-            return 0
-        fi
-        sleep 0.1
-    done
-    printf '[test] Xvfb did not start\n' >&2
-    return 1
+    printf '[test] Xvfb on %s (pid %s)\n' "$DISPLAY" "$XVFB_PID"
 }
 
 stop_test_display() {
