@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "player/engine/file_access.h"
 #include "player/engine/frame_buffer.h"
 #include "player/engine/payload_reader.h"
+#include "player/engine/transition_effect.h"
 
 namespace slide {
 
@@ -54,6 +56,30 @@ public:
     virtual bool ReadPhoto(int32_t index, FrameBuffer& target) = 0;
 };
 
+// ReadPhoto over the player's own file: the photo source of the real player.
+class PayloadPhotoSource : public PhotoSource {
+public:
+    PayloadPhotoSource(const PlayerState& state, FileOpener& opener, PhotoDecoder& decoder)
+        : state_(state), opener_(opener), decoder_(decoder) {}
+    bool ReadPhoto(int32_t index, FrameBuffer& target) override {
+        return slide::ReadPhoto(state_, opener_, decoder_, index, target);
+    }
+
+private:
+    const PlayerState& state_;
+    FileOpener& opener_;
+    PhotoDecoder& decoder_;
+};
+
+// Renders one prepared transition step. The loop's default (no renderer given) is
+// TransitionEffect::RenderStep; tests plug in a renderer that also records each step.
+class StepRenderer {
+public:
+    virtual ~StepRenderer() = default;
+    virtual void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame,
+                            const uint8_t* newFrame, uint8_t* outFrame) = 0;
+};
+
 // The schedule variables.
 struct Schedule {
     double scheduleClock = 0.0;
@@ -72,13 +98,24 @@ struct RenderContext {
     StopSignal& stop;
     FrameLock& lock;
     FramePresenter& presenter;
+    StepRenderer* renderer = nullptr;  // nullptr: TransitionEffect::RenderStep
 };
+
+// The sleep of every hold iteration and transition step, and the one before the first cycle.
+inline constexpr uint32_t kStepSleepMs = 10;
+inline constexpr uint32_t kStartSleepMs = 50;
+
+// True when the three buffers exist and all have the screen size: only then are photos read
+// into them and transition steps rendered.
+bool FramesReady(const PlayerState& state);
 
 void ResetSchedule(Schedule& schedule);
 // Picks the next photo pair, loads both photos and picks the next effect. False when a photo
-// record could not be read.
+// record could not be read (or there are no buffers or no photos to read into them); the
+// effect is then left as it was.
 bool AdvanceSchedule(RenderContext& context);
-// The worker thread's body; returns 0 when it ends on the stop request.
+// The worker thread's body; returns 0 when it ends on the stop request. Every cycle sleeps and
+// polls the stop request at least once, whatever the settings hold.
 int RenderLoop(RenderContext& context);
 
 }  // namespace slide
