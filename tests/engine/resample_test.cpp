@@ -1,0 +1,200 @@
+// Nearest-neighbour resampling from a padded bottom-up surface into a packed FrameBuffer, and
+// the same-size copy, compared with the plain per-pixel formula.
+
+#include "player/engine/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace slide {
+namespace {
+
+constexpr uint8_t kPadding = 0xEE;
+
+struct Surface {
+    int32_t width = 0, height = 0;
+    size_t stride = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A padded bottom-up surface whose every pixel names its own position: value
+// 1 + column + 4096 x row-from-top, so black (0) never occurs. Padding bytes are kPadding.
+Surface PositionSurface(int32_t w, int32_t h) {
+    Surface s{w, h, (size_t(w) * 3 + 3) / 4 * 4, {}};
+    s.bytes.assign(s.stride * size_t(h), kPadding);
+    for (int32_t top = 0; top < h; ++top) {
+        uint8_t* row = s.bytes.data() + size_t(h - 1 - top) * s.stride;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = 1u + uint32_t(x) + 4096u * uint32_t(top);
+            row[3 * x] = uint8_t(v);
+            row[3 * x + 1] = uint8_t(v >> 8);
+            row[3 * x + 2] = uint8_t(v >> 16);
+        }
+    }
+    return s;
+}
+
+struct Position {
+    int32_t column, top;
+};
+
+// Which source pixel a target pixel (column j, row i from the top) took; nothing when black.
+std::optional<Position> SourceOf(const FrameBuffer& target, int32_t j, int32_t i) {
+    const uint8_t* p = target.Pixel(j, target.Height() - 1 - i);
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    if (v == 0) return std::nullopt;
+    return Position{int32_t((v - 1) % 4096), int32_t((v - 1) / 4096)};
+}
+
+// The formula written out plainly: one double division per target row and per target pixel.
+std::vector<uint8_t> ReferenceResample(const Surface& s, int32_t tw, int32_t th, uint8_t fill) {
+    std::vector<uint8_t> out(size_t(tw) * size_t(th) * 3, fill);
+    const float sx = float(double(tw) / double(s.width));
+    const float sy = float(double(th) / double(s.height));
+    for (int32_t i = 0; i < th; ++i) {
+        const int32_t r = int32_t(double(i) / double(sy) + 0.5);
+        for (int32_t j = 0; j < tw; ++j) {
+            const int32_t c = int32_t(double(j) / double(sx) + 0.5);
+            if (c < s.width && r < s.height) {
+                for (int b = 0; b < 3; ++b) {
+                    out[size_t(th - 1 - i) * size_t(tw) * 3 + size_t(j) * 3 + b] =
+                        s.bytes[size_t(s.height - 1 - r) * s.stride + size_t(c) * 3 + b];
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Bytes(const FrameBuffer& f) { return {f.Data(), f.Data() + f.ByteSize()}; }
+
+TEST(ResampleTest, ScreenSizesDifferentFromTheStoredFrame) {
+    struct Mapping {
+        int32_t targetIndex, sourceIndex;
+    };
+    struct Case {
+        int32_t sw, sh, tw, th;
+        float sx, sy;
+        std::vector<Mapping> columns;  // target column -> source column
+        std::vector<Mapping> rows;     // target row from the top -> source row from the top
+        std::vector<int32_t> blackColumns, blackRows;
+    };
+    const Case cases[] = {
+        {1024, 768, 800, 600, 0.78125f, 0.78125f, {{0, 0}, {799, 1023}}, {{0, 0}, {599, 767}}, {}, {}},
+        {800, 600, 1024, 768, 1.28f, 1.28f, {{0, 0}, {1023, 799}}, {{0, 0}, {767, 599}}, {}, {}},
+        {640, 480, 1280, 960, 2.0f, 2.0f, {{0, 0}, {1, 1}, {2, 1}, {1278, 639}}, {{0, 0}, {958, 479}},
+         {1279}, {959}},
+        {1280, 800, 1280, 1024, 1.0f, 1.28f, {{0, 0}, {640, 640}, {1279, 1279}}, {{0, 0}, {1023, 799}},
+         {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th);
+        EXPECT_EQ(float(c.tw) / float(c.sw), c.sx);
+        EXPECT_EQ(float(c.th) / float(c.sh), c.sy);
+        const Surface s = PositionSurface(c.sw, c.sh);
+        FrameBuffer target(c.tw, c.th);
+        target.Clear();
+        Resample(target, s.bytes.data(), c.sw, c.sh);
+        ASSERT_EQ(Bytes(target), ReferenceResample(s, c.tw, c.th, 0));
+
+        for (const Mapping& m : c.columns) {
+            const auto p = SourceOf(target, m.targetIndex, 0);
+            ASSERT_TRUE(p.has_value()) << "column " << m.targetIndex;
+            EXPECT_EQ(p->column, m.sourceIndex) << "column " << m.targetIndex;
+        }
+        for (const Mapping& m : c.rows) {
+            const auto p = SourceOf(target, 0, m.targetIndex);
+            ASSERT_TRUE(p.has_value()) << "row " << m.targetIndex;
+            EXPECT_EQ(p->top, m.sourceIndex) << "row " << m.targetIndex;
+        }
+        // Exactly the listed rows and columns stay black; every other pixel is written.
+        for (int32_t i = 0; i < c.th; ++i) {
+            const bool blackRow = std::find(c.blackRows.begin(), c.blackRows.end(), i) != c.blackRows.end();
+            for (int32_t j = 0; j < c.tw; ++j) {
+                const bool blackColumn =
+                    std::find(c.blackColumns.begin(), c.blackColumns.end(), j) != c.blackColumns.end();
+                ASSERT_EQ(SourceOf(target, j, i).has_value(), !(blackRow || blackColumn))
+                    << "column " << j << " row " << i;
+            }
+        }
+    }
+}
+
+TEST(ResampleTest, MatchesThePlainFormulaOnRandomSizes) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t limit) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(limit)) + 1;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int32_t sw = next(150), sh = next(120), tw = next(170), th = next(130);
+        SCOPED_TRACE(::testing::Message() << sw << "x" << sh << " -> " << tw << "x" << th);
+        const Surface s = PositionSurface(sw, sh);
+        FrameBuffer target(tw, th);
+        // Pixels the mapping leaves alone keep whatever the caller put there.
+        const uint8_t fill = round % 2 == 0 ? 0 : 0x5A;
+        std::fill(target.Data(), target.Data() + target.ByteSize(), fill);
+        Resample(target.Data(), s.bytes.data(), tw, th, sw, sh);
+        ASSERT_EQ(Bytes(target), ReferenceResample(s, tw, th, fill));
+    }
+}
+
+TEST(ResampleTest, DegenerateSizesWriteNothing) {
+    const Surface s = PositionSurface(4, 4);
+    std::vector<uint8_t> target(4 * 4 * 3, 0x33);
+    const std::vector<uint8_t> before = target;
+    const int32_t sizes[][4] = {{0, 4, 4, 4}, {4, 0, 4, 4}, {4, 4, 0, 4}, {4, 4, 4, -1}};
+    for (const auto& z : sizes) Resample(target.data(), s.bytes.data(), z[0], z[1], z[2], z[3]);
+    Resample(target.data(), nullptr, 4, 4, 4, 4);
+    CopyPaddedRows(target.data(), s.bytes.data(), 0, 4);
+    EXPECT_EQ(target, before);
+}
+
+TEST(ResampleTest, SameSizeCopySkipsTheRowPadding) {
+    // Widths whose rows need padding (1366 x 3 = 4098, stride 4100) and widths whose rows do
+    // not (1024), plus small odd widths.
+    const int32_t sizes[][2] = {{1366, 768}, {1024, 768}, {1, 3}, {2, 2}, {3, 5}, {5, 1}, {7, 4}, {4, 4}};
+    for (const auto& size : sizes) {
+        const int32_t w = size[0], h = size[1];
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        const Surface s = PositionSurface(w, h);
+        FrameBuffer target(w, h);
+        target.Clear();
+        CopyPaddedRows(target.Data(), s.bytes.data(), w, h);
+        for (int32_t r = 0; r < h; ++r) {
+            const uint8_t* from = s.bytes.data() + size_t(r) * s.stride;
+            ASSERT_TRUE(std::equal(from, from + size_t(w) * 3, target.Row(r))) << "memory row " << r;
+        }
+        // Every pixel in its place: the picture is not sheared.
+        for (int32_t i = 0; i < h; i += std::max(1, h / 7)) {
+            for (int32_t j = 0; j < w; j += std::max(1, w / 11)) {
+                const auto p = SourceOf(target, j, i);
+                ASSERT_TRUE(p.has_value());
+                EXPECT_EQ(p->column, j);
+                EXPECT_EQ(p->top, i);
+            }
+        }
+        // Through the decoder's entry point: the copy for the same size.
+        FrameBuffer viaDecoder(w, h);
+        viaDecoder.Clear();
+        CopyOrResample(viaDecoder, s.bytes.data(), w, h);
+        EXPECT_EQ(Bytes(viaDecoder), Bytes(target));
+    }
+    EXPECT_EQ(PaddedRowBytes(1366), 4100u);
+    EXPECT_EQ(PaddedRowBytes(1024), 3072u);
+}
+
+TEST(ResampleTest, DecoderEntryPointResamplesOtherSizes) {
+    const Surface s = PositionSurface(37, 21);
+    FrameBuffer target(50, 30);
+    target.Clear();
+    CopyOrResample(target, s.bytes.data(), 37, 21);
+    EXPECT_EQ(Bytes(target), ReferenceResample(s, 50, 30, 0));
+}
+
+}  // namespace
+}  // namespace slide
