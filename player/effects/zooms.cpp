@@ -1,0 +1,210 @@
+// Zooms and stretches: one photo scaled (without rotation) over a whole-frame copy of the
+// other. Every output pixel of the covered rectangle is found by inverse mapping: offset j
+// inside the rectangle shows source offset trunc(j / k + 0.5) for the scale k of its axis.
+//
+// Rows are counted from the top of the picture here: row r from the top is memory row
+// H - 1 - r.
+//
+// The source column of an output column depends on the column alone and the source row on
+// the row alone, so both are computed once per call (columns) or once per row instead of once
+// per pixel; the values are the same divisions in the same precision.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "player/effects/effects.h"
+#include "player/effects/row_blend.h"
+
+namespace slide::effects {
+
+namespace {
+
+// Where the scaled photo lies and which part of the source it shows.
+struct ScaledRectangle {
+    int32_t top = 0;   // first output row, counted from the top
+    int32_t left = 0;  // first output column
+    int32_t rows = 0;
+    int32_t cols = 0;
+    float kx = 1.0f;  // horizontal scale
+    float ky = 1.0f;  // vertical scale
+    int32_t cx = 0;   // first source column
+    int32_t cy = 0;   // first source row, counted from the top
+};
+
+// The source offset that output offset `j` of the rectangle shows at scale k.
+inline int32_t ScaledOffset(int32_t j, float k) { return static_cast<int32_t>(j / k + 0.5); }
+
+// Draws the rectangle into outFrame. With `position` == nullptr each covered pixel is a copy
+// of its source pixel; otherwise each channel becomes trunc(a * (1 - f) + s * f), with a the
+// pixel of `position` at the output position and s the source pixel. Sources outside the
+// photo are skipped (the pixel keeps what outFrame holds).
+void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint8_t* source,
+                const uint8_t* position, float f, uint8_t* outFrame) {
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    const size_t stride = static_cast<size_t>(w) * 3;
+    if (r.rows <= 0 || r.cols <= 0) return;
+
+    // A blend of weight 1 gives the source channel exactly (a * 0 + s * 1 == s).
+    if (position != nullptr && f == 1.0f) position = nullptr;
+
+    // Source byte offsets of the covered columns. The source column never decreases with j,
+    // so the columns whose source is inside the photo form one run [firstCol, firstCol + n).
+    std::vector<int32_t> offsets;
+    offsets.reserve(static_cast<size_t>(r.cols));
+    int32_t firstCol = -1;
+    for (int32_t j = 0; j < r.cols; ++j) {
+        const int32_t sc = r.cx + ScaledOffset(j, r.kx);
+        if (sc >= 0 && sc < w) {
+            if (firstCol < 0) firstCol = j;
+            offsets.push_back(sc * 3);
+        } else if (firstCol >= 0) {
+            break;
+        }
+    }
+    if (firstCol < 0) return;
+    const int32_t count = static_cast<int32_t>(offsets.size());
+    const size_t colByte = static_cast<size_t>(r.left + firstCol) * 3;
+
+    std::vector<uint8_t> gathered(position != nullptr ? static_cast<size_t>(count) * 3 : 0);
+    for (int32_t i = 0; i < r.rows; ++i) {
+        const int32_t sr = r.cy + ScaledOffset(i, r.ky);
+        if (sr < 0 || sr >= h) continue;
+        const uint8_t* srcRow = source + static_cast<size_t>(h - 1 - sr) * stride;
+        const size_t outRow = static_cast<size_t>(h - 1 - (r.top + i)) * stride + colByte;
+        if (position == nullptr) {
+            GatherPixels(outFrame + outRow, srcRow, offsets.data(), count);
+        } else {
+            GatherPixels(gathered.data(), srcRow, offsets.data(), count);
+            BlendBytes(outFrame + outRow, position + outRow, gathered.data(), f,
+                       static_cast<size_t>(count) * 3);
+        }
+    }
+}
+
+// First source column (or row) of a photo of `size` enlarged to `scaled`: the visible part is
+// centred.
+inline int32_t CentredStart(int32_t size, int32_t scaled) {
+    const int64_t shown = static_cast<int64_t>(size) * size / scaled;
+    return static_cast<int32_t>((size - shown - 1) / 2);
+}
+
+}  // namespace
+
+// Effect 9: the new photo at scale p grows out of the bottom-left corner.
+void CornerZoomIn(const TransitionEffect& fx, int, const uint8_t* oldFrame,
+                  const uint8_t* newFrame, uint8_t* outFrame) {
+    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    const float k = static_cast<float>(fx.Progress());
+    ScaledRectangle r;
+    r.rows = std::min(static_cast<int32_t>(k * h + 0.5), h);
+    r.cols = std::min(static_cast<int32_t>(k * w + 0.5), w);
+    if (r.rows <= 0 || r.cols <= 0) return;  // scale 0: nothing covered, nothing divided
+    r.top = h - r.rows;                      // the rectangle sits on the bottom edge
+    r.kx = k;
+    r.ky = k;
+    DrawScaled(fx, r, newFrame, nullptr, 0.0f, outFrame);
+}
+
+// Effect 13: the old photo shrinks toward the centre while it fades out.
+void ShrinkAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
+                const uint8_t* newFrame, uint8_t* outFrame) {
+    std::memcpy(outFrame, newFrame, fx.FrameBytes());
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    const double p = fx.Progress();
+    const float k = (1.0 - p > 0.01) ? static_cast<float>(1.0 - p) : 0.01f;
+    const float opacity = static_cast<float>(1.0 - p);
+    ScaledRectangle r;
+    r.rows = static_cast<int32_t>(h * k + 0.5);
+    r.cols = static_cast<int32_t>(w * k + 0.5);
+    r.top = (h - r.rows) / 2;
+    r.left = (w - r.cols) / 2;
+    r.kx = k;
+    r.ky = k;
+    DrawScaled(fx, r, oldFrame, newFrame, opacity, outFrame);
+}
+
+// Effect 27: the old photo grows to twice its size about its centre, opaque for the first
+// half, fading out during the second half.
+void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
+                 const uint8_t* newFrame, uint8_t* outFrame) {
+    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    const double elapsed = fx.elapsed;
+    const double duration = fx.duration;
+    const float opacity =
+        duration * 0.5 >= elapsed
+            ? 1.0f
+            : static_cast<float>(1.0 - (elapsed - duration * 0.5) * 2 / duration);
+    const float k = static_cast<float>(fx.Progress() + 1.0);
+    const int32_t hk = static_cast<int32_t>(k * h + 0.5);
+    const int32_t wk = static_cast<int32_t>(w * k + 0.5);
+    ScaledRectangle r;
+    r.rows = std::min(hk, h);
+    r.cols = std::min(wk, w);
+    r.kx = k;
+    r.ky = k;
+    r.cx = CentredStart(w, wk);
+    r.cy = CentredStart(h, hk);
+    DrawScaled(fx, r, oldFrame, newFrame, opacity, outFrame);
+}
+
+// Effect 28: the new photo, enlarged twice, fades in during the first half and shrinks back
+// to its normal size by the end.
+void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
+              uint8_t* outFrame) {
+    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    const double elapsed = fx.elapsed;
+    const double duration = fx.duration;
+    const float opacity =
+        duration * 0.5 > elapsed ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
+    const float k = static_cast<float>(2.0 - fx.Progress());
+    const int32_t wk = static_cast<int32_t>(w * k + 0.5);
+    const int32_t hk = static_cast<int32_t>(k * h + 0.5);
+    ScaledRectangle r;
+    r.rows = std::min(hk, h);
+    r.cols = std::min(wk, w);
+    r.kx = k;
+    r.ky = k;
+    r.cx = CentredStart(w, wk);
+    r.cy = CentredStart(h, hk);
+    DrawScaled(fx, r, newFrame, oldFrame, opacity, outFrame);
+}
+
+// Effects 31 (variant 0, horizontal) and 32 (variant 1, vertical): the new photo, stretched to
+// twice its width or height, fades in during the first half and relaxes to its normal shape.
+void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
+               const uint8_t* newFrame, uint8_t* outFrame) {
+    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    const double elapsed = fx.elapsed;
+    const double duration = fx.duration;
+    const float stretch = static_cast<float>(2.0 - fx.Progress());
+    const float kx = variant == 0 ? stretch : 1.0f;
+    const float ky = variant == 0 ? 1.0f : stretch;
+    const float opacity =
+        elapsed < duration * 0.5 ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
+    const int32_t wk = static_cast<int32_t>(w * kx + 0.5);
+    const int32_t hk = static_cast<int32_t>(h * ky + 0.5);
+    ScaledRectangle r;
+    r.rows = std::min(hk, h);
+    r.cols = std::min(wk, w);
+    r.kx = kx;
+    r.ky = ky;
+    if (variant == 0) {
+        r.cx = CentredStart(w, wk);
+    } else {
+        r.cy = CentredStart(h, hk);
+    }
+    DrawScaled(fx, r, newFrame, oldFrame, opacity, outFrame);
+}
+
+}  // namespace slide::effects

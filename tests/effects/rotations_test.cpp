@@ -1,0 +1,331 @@
+// Rotations (effects 14, 15, 16): the worked examples, and the effects compared byte for byte
+// with a plain per-pixel version of the rotation formula on random sizes and progress values.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "effect_test_util.h"
+
+namespace slide::test {
+namespace {
+
+constexpr int32_t kTurnAway = 14;
+constexpr int32_t kSpinAway = 15;
+constexpr int32_t kSpinIn = 16;
+
+// ---- The plain formula, one pixel at a time -------------------------------------------------
+
+struct PlainRotation {
+    float cs, sn;
+    int32_t bw, bh;
+    float l, m;
+};
+
+PlainRotation PlainSetUp(int32_t theta, int32_t w, int32_t h) {
+    PlainRotation r;
+    const double radians = theta * 3.1415926 * (1.0 / 180);
+    r.cs = static_cast<float>(std::cos(radians));
+    r.sn = static_cast<float>(std::sin(radians));
+    const int32_t a = (w - 1) / 2;
+    const int32_t b = (h - 1) / 2;
+    const float e1 = std::fabs(a * r.cs - b * r.sn);
+    const float e2 = std::fabs(a * r.cs + b * r.sn);
+    const float e3 = std::fabs(b * r.cs + a * r.sn);
+    const float e4 = std::fabs(b * r.cs - a * r.sn);
+    r.bw = static_cast<int32_t>(2 * (e1 > e2 ? e1 : e2) + 0.5);
+    r.bh = static_cast<int32_t>(2 * (e3 > e4 ? e3 : e4) + 0.5);
+    r.l = static_cast<float>((w - 1) * 0.5 - (r.cs * (r.bw - 1) + r.sn * (r.bh - 1)) * 0.5);
+    r.m = static_cast<float>(r.sn * (r.bw - 1) * 0.5 - r.cs * (r.bh - 1) * 0.5 + (h - 1) * 0.5);
+    return r;
+}
+
+int32_t PlainXr(const PlainRotation& r, int32_t u, int32_t v) {
+    const float x = r.l + r.sn * v + r.cs * u;
+    return static_cast<int32_t>(x + 0.5);
+}
+
+int32_t PlainYr(const PlainRotation& r, int32_t u, int32_t v) {
+    const float cv = r.cs * v;
+    const float y = r.m + cv - r.sn * u;
+    return static_cast<int32_t>(y + 0.5);
+}
+
+// round(c / s) when it lies in [0, size); a zero scale puts everything out of range.
+bool PlainScaled(int32_t c, float s, int32_t size, int32_t* index) {
+    if (s == 0.0f) return false;
+    const float q = c / s;
+    const double t = q + 0.5;
+    if (!(t > -1.0 && t < size)) return false;  // also keeps the cast below defined
+    *index = static_cast<int32_t>(t);
+    return *index >= 0 && *index < size;
+}
+
+uint8_t* MemPx(Frame& f, int32_t w, int32_t x, int32_t y) {
+    return f.data() + (static_cast<size_t>(y) * w + x) * 3;
+}
+
+Frame PlainSpin(int32_t w, int32_t h, int32_t theta, float s, const Frame& background,
+                const Frame& source) {
+    Frame out = background;
+    const PlainRotation r = PlainSetUp(theta, w, h);
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t u = j + (r.bw - w) / 2;
+            const int32_t v = i + (r.bh - h) / 2;
+            int32_t xs, ys;
+            if (!PlainScaled(PlainXr(r, u, v), s, w, &xs)) continue;
+            if (!PlainScaled(PlainYr(r, u, v), s, h, &ys)) continue;
+            uint8_t* o = MemPx(out, w, j, h - 1 - i);
+            const uint8_t* bg = Px(background, w, j, h - 1 - i);
+            const uint8_t* src = Px(source, w, xs, h - 1 - ys);
+            for (int c = 0; c < 3; ++c) {
+                o[c] = static_cast<uint8_t>(static_cast<int>((1 - s) * bg[c] + s * src[c]));
+            }
+        }
+    }
+    return out;
+}
+
+Frame PlainSpinAway(const TransitionEffect& fx, const Frame& oldF, const Frame& newF) {
+    const int32_t theta = static_cast<int32_t>(fx.elapsed * 360 / fx.duration);
+    const float s = static_cast<float>(1 - fx.elapsed / fx.duration);
+    return PlainSpin(fx.width, fx.height, theta, s, newF, oldF);
+}
+
+Frame PlainSpinIn(const TransitionEffect& fx, const Frame& oldF, const Frame& newF) {
+    const int32_t theta = static_cast<int32_t>(fx.elapsed * 360 / fx.duration);
+    const float s = static_cast<float>(fx.elapsed / fx.duration);
+    return PlainSpin(fx.width, fx.height, theta, s, oldF, newF);
+}
+
+Frame PlainTurnAway(const TransitionEffect& fx, const Frame& oldF, const Frame& newF) {
+    const int32_t w = fx.width, h = fx.height;
+    Frame out = newF;
+    const int32_t theta = static_cast<int32_t>(fx.elapsed * 90 / fx.duration);
+    const PlainRotation r = PlainSetUp(theta, w, h);
+    const double lx = r.sn * (w + h) * 0.5;
+    const float lxSingle = static_cast<float>(lx);
+    const int32_t nt = static_cast<int32_t>(std::sqrt((h / 2) * (h / 2) + (w / 2) * (w / 2)));
+    const int32_t o = std::abs(static_cast<int32_t>(w / 2 - lxSingle));
+    const int32_t d = nt * nt - o * o;
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t u = j + (r.bw - w) / 2 - static_cast<int32_t>(lx);
+            const int32_t v = i + (r.bh - h) / 2 + static_cast<int32_t>(std::sqrt(d)) - h / 2;
+            const int32_t xs = PlainXr(r, u, v);
+            const int32_t ys = PlainYr(r, u, v);
+            if (xs < 0 || xs >= w || ys < 0 || ys >= h) continue;
+            uint8_t* dst = MemPx(out, w, j, h - 1 - i);
+            const uint8_t* src = Px(oldF, w, xs, h - 1 - ys);
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+    return out;
+}
+
+Frame Plain(int32_t number, const TransitionEffect& fx, const Frame& oldF, const Frame& newF) {
+    switch (number) {
+        case kTurnAway: return PlainTurnAway(fx, oldF, newF);
+        case kSpinAway: return PlainSpinAway(fx, oldF, newF);
+        default: return PlainSpinIn(fx, oldF, newF);
+    }
+}
+
+// Pixels of `f` that differ from the same pixel of `g`.
+int CountDifferent(const Frame& f, const Frame& g) {
+    int n = 0;
+    for (size_t i = 0; i < f.size(); i += 3) {
+        if (f[i] != g[i] || f[i + 1] != g[i + 1] || f[i + 2] != g[i + 2]) ++n;
+    }
+    return n;
+}
+
+// ---- Worked examples --------------------------------------------------------------------------
+
+struct WholeFrameCase {
+    int32_t number;
+    int32_t w, h;
+    double p;
+    bool showsNew;  // the output is the new photo (else the old one)
+};
+
+TEST(Rotations, StartAndEndShowOnePhotoWhole) {
+    const WholeFrameCase cases[] = {
+        {kSpinAway, 80, 60, 0.0, false},  {kSpinAway, 160, 120, 0.0, false},
+        {kSpinAway, 100, 10, 0.0, false}, {kSpinAway, 2, 2, 0.0, false},
+        {kTurnAway, 80, 60, 0.0, false},  {kTurnAway, 160, 120, 0.0, false},
+        {kTurnAway, 1024, 768, 0.0, false},
+        {kSpinIn, 80, 60, 1.0, true},     {kSpinIn, 160, 120, 1.0, true},
+        {kSpinIn, 38, 24, 1.0, true},
+        {kSpinAway, 80, 60, 1.0, true},   {kSpinAway, 37, 23, 1.0, true},
+        {kTurnAway, 80, 60, 1.0, true},   {kTurnAway, 37, 23, 1.0, true},
+        {kSpinIn, 80, 60, 0.0, false},    {kSpinIn, 80, 60, 0.1, false},
+    };
+    for (const auto& c : cases) {
+        const Frame oldF = RandomFrame(c.w, c.h, 11);
+        const Frame newF = RandomFrame(c.w, c.h, 12);
+        const double duration = 1.5;
+        const Frame out = Render(c.number, c.w, c.h, c.p * duration, oldF, newF, duration);
+        EXPECT_TRUE(SameFrame(c.showsNew ? newF : oldF, out, c.w))
+            << "effect " << c.number << " on " << c.w << " x " << c.h << " at p = " << c.p;
+    }
+}
+
+TEST(Rotations, SpinAwayHalfWayCoversTheBottomRightQuarterHalfAndHalf) {
+    const int32_t w = 80, h = 60;
+    const uint8_t o[3] = {200, 51, 0}, n[3] = {10, 100, 250};
+    const Frame oldF = SolidFrame(w, h, o[0], o[1], o[2]);
+    const Frame newF = SolidFrame(w, h, n[0], n[1], n[2]);
+    const Frame out = Render(kSpinAway, w, h, 0.75, oldF, newF, 1.5);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const bool quarter = x >= w / 2 && y < h / 2;  // bottom rows come first in memory
+            const uint8_t* px = Px(out, w, x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int expected = quarter ? (o[c] + n[c]) / 2 : n[c];
+                ASSERT_EQ(px[c], expected) << "pixel (" << x << ", " << y << ") channel " << c;
+            }
+        }
+    }
+}
+
+TEST(Rotations, SpinAwayHalfWayShowsTheOldPhotoUpsideDownAtHalfSize) {
+    // Old pixel channels hold twice its column and twice its row from the top; over a black new
+    // photo the half-and-half blend gives back the source coordinates.
+    const int32_t w = 80, h = 60;
+    Frame oldF(static_cast<size_t>(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* px = MemPx(oldF, w, x, y);
+            px[0] = static_cast<uint8_t>(2 * x);
+            px[1] = static_cast<uint8_t>(2 * (h - 1 - y));
+            px[2] = 254;
+        }
+    }
+    const Frame newF = SolidFrame(w, h, 0, 0, 0);
+    const Frame out = Render(kSpinAway, w, h, 0.75, oldF, newF, 1.5);
+    for (int32_t i = 30; i < h; ++i) {  // rows from the top of the bottom half
+        for (int32_t j = 40; j < w; ++j) {
+            const uint8_t* px = Px(out, w, j, h - 1 - i);
+            ASSERT_EQ(px[2], 127);
+            // Turned half a turn: the right edge shows the left of the photo, the bottom its top.
+            EXPECT_NEAR(px[0], 2 * (w - 1 - j), 2) << j << ", " << i;
+            EXPECT_NEAR(px[1], 2 * (h - 1 - i), 2) << j << ", " << i;
+        }
+    }
+}
+
+TEST(Rotations, SpinInAtAQuarterCovers160Pixels) {
+    const int32_t w = 80, h = 60;
+    const Frame oldF = SolidFrame(w, h, 200, 51, 0);
+    const Frame newF = SolidFrame(w, h, 10, 100, 250);
+    EXPECT_EQ(CountDifferent(Render(kSpinIn, w, h, 0.25 * 1.5, oldF, newF, 1.5), oldF), 160);
+}
+
+TEST(Rotations, TurnAwayTurnsClockwiseAndLeavesTowardTheTopRight) {
+    // Solid frames; the covered part of the frame shrinks as the turn proceeds, and what is
+    // left of the old photo lies in the upper right of the frame near the end.
+    const int32_t w = 80, h = 60;
+    const Frame oldF = SolidFrame(w, h, 255, 255, 255);
+    const Frame newF = SolidFrame(w, h, 0, 0, 0);
+    int previous = w * h + 1;
+    for (double p : {0.0, 0.2, 0.4, 0.6, 0.8, 0.95}) {
+        const Frame out = Render(kTurnAway, w, h, p * 1.5, oldF, newF, 1.5);
+        const int covered = CountDifferent(out, newF);
+        EXPECT_LT(covered, previous) << p;
+        previous = covered;
+        if (p >= 0.8) {
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    if (Px(out, w, x, y)[0] == 255) {
+                        EXPECT_GE(x, w / 4) << p;
+                        EXPECT_GE(y, h / 4) << p;  // memory rows: higher is nearer the top
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---- Against the plain formula ----------------------------------------------------------------
+
+struct Size {
+    int32_t w, h;
+};
+
+void CompareWithPlain(int32_t number, const std::vector<Size>& sizes,
+                      const std::vector<double>& progress, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> durations(0.3, 4.0);
+    for (const Size& size : sizes) {
+        const Frame oldF = RandomFrame(size.w, size.h, rng());
+        const Frame newF = RandomFrame(size.w, size.h, rng());
+        for (double p : progress) {
+            const double duration = durations(rng);
+            const double elapsed = p * duration > duration ? duration : p * duration;
+            const TransitionEffect fx = MakeStep(number, size.w, size.h, elapsed, duration);
+            const Frame out = Render(number, size.w, size.h, elapsed, oldF, newF, duration);
+            ASSERT_TRUE(SameFrame(Plain(number, fx, oldF, newF), out, size.w))
+                << "effect " << number << " on " << size.w << " x " << size.h
+                << " at elapsed " << elapsed << " of " << duration;
+        }
+    }
+}
+
+std::vector<Size> RandomSizes(uint32_t seed, int count, int32_t maxW, int32_t maxH) {
+    std::mt19937 rng(seed);
+    std::vector<Size> sizes = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {80, 60}, {81, 61}, {7, 40}};
+    for (int k = 0; k < count; ++k) {
+        sizes.push_back({static_cast<int32_t>(rng() % maxW) + 1,
+                         static_cast<int32_t>(rng() % maxH) + 1});
+    }
+    return sizes;
+}
+
+std::vector<double> RandomProgress(uint32_t seed, int count) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> p(0.0, 1.0);
+    std::vector<double> values = {0.0, 1.0, 0.5, 0.25, 1e-7, 1.0 - 1e-7, 1e-300};
+    for (int k = 0; k < count; ++k) values.push_back(p(rng));
+    return values;
+}
+
+class RotationsMatchPlainFormula : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(RotationsMatchPlainFormula, OnRandomSmallFrames) {
+    CompareWithPlain(GetParam(), RandomSizes(100 + GetParam(), 60, 130, 97),
+                     RandomProgress(200 + GetParam(), 12), 300 + GetParam());
+}
+
+TEST_P(RotationsMatchPlainFormula, OnEveryWholeDegree) {
+    // One step per degree of the turn (90 for TurnAway, 360 for the spins).
+    const int32_t steps = GetParam() == kTurnAway ? 90 : 360;
+    std::vector<double> progress;
+    for (int32_t k = 0; k <= steps; ++k) progress.push_back((k + 0.5) / steps);
+    CompareWithPlain(GetParam(), {{64, 48}, {33, 21}}, progress, 400 + GetParam());
+}
+
+TEST_P(RotationsMatchPlainFormula, OnScreenSizes) {
+    // 1366 x 3 is not a multiple of 4; 1920 x 1080 is the common full-screen size.
+    CompareWithPlain(GetParam(), {{1920, 1080}, {1366, 768}, {160, 120}},
+                     {0.0, 0.013, 0.37, 0.5, 0.81, 1.0}, 500 + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, RotationsMatchPlainFormula,
+                         ::testing::Values(kTurnAway, kSpinAway, kSpinIn),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case kTurnAway: return std::string("TurnAway");
+                                 case kSpinAway: return std::string("SpinAway");
+                                 default: return std::string("SpinIn");
+                             }
+                         });
+
+}  // namespace
+}  // namespace slide::test
