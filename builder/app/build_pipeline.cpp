@@ -1,0 +1,426 @@
+#include "builder/app/build_pipeline.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+#include "player/engine/payload_format.h"
+
+namespace slide::builder {
+
+void ThreadSleeper::SleepMs(int32_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool BytesPlayerTemplate::WriteTo(const std::string& path, BuildFileSystem& files,
+                                  std::string* error) {
+    if (bytes_.empty()) {
+        if (error) *error = "the player program is missing";
+        return false;
+    }
+    auto out = files.CreateFile(path);
+    if (!out) {
+        if (error) *error = files.LastError();
+        return false;
+    }
+    const bool written = out->Write(bytes_.data(), bytes_.size());
+    if (!out->Close() || !written) {
+        if (error) *error = files.LastError();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsReservedDeviceName(const std::string& name) {
+    // Windows reserves these names with any extension, whatever their case.
+    std::string base = ToLowerAscii(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+    if (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0)) {
+        return base[3] >= '1' && base[3] <= '9';
+    }
+    return false;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string CheckSaverName(const std::string& name, const std::string& outputFolder,
+                           size_t maxPathLength) {
+    const std::string refused = "The name " + Quoted(name) + " cannot be used as a file name: ";
+    if (name.empty()) return kEnterSaverName;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return refused + "it contains a control character.";
+        switch (c) {
+            case '\\':
+            case '/':
+                return refused + "it contains a path separator.";
+            case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return refused + "it contains the character '" + std::string(1, static_cast<char>(c)) + "'.";
+            default:
+                break;
+        }
+    }
+    if (name == "." || name == "..") return refused + "it names a folder.";
+    if (name.back() == '.' || name.back() == ' ') {
+        return refused + "it ends with a dot or a space.";
+    }
+    if (IsReservedDeviceName(name)) return refused + "it is a reserved device name.";
+    if (name.size() >= kSaverNameBytes) {
+        return "The name is " + std::to_string(name.size()) + " characters long; at most " +
+               std::to_string(kSaverNameBytes - 1) + " fit.";
+    }
+    const size_t resultLength = outputFolder.size() + name.size() + 4;  // ".scr"
+    if (resultLength > maxPathLength) {
+        return "The name is too long: the screen saver's path would be " +
+               std::to_string(resultLength) + " characters long, at most " +
+               std::to_string(maxPathLength) + " are possible.";
+    }
+    return {};
+}
+
+std::string ChooseFreeFileName(BuildFileSystem& files, const std::string& folder,
+                               const std::string& name, const std::string& extension) {
+    std::string candidate = folder + name + extension;
+    for (int k = 1; files.FileExists(candidate) || files.FolderExists(candidate); ++k) {
+        if (k > 999) return {};
+        candidate = folder + name + "~" + std::to_string(k) + extension;
+    }
+    return candidate;
+}
+
+ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Sleeper& sleeper,
+                       int32_t pauseMs) {
+    ChunkCopy copy;
+    std::vector<uint8_t> buffer(kChunkBytes);
+    uint64_t offset = 0;
+    const uint64_t chunks = length / kChunkBytes;
+    for (uint64_t c = 0; c < chunks; ++c) {
+        if (!from.ReadAt(offset, buffer.data(), kChunkBytes) || !to.Write(buffer.data(), kChunkBytes)) {
+            return copy;
+        }
+        offset += kChunkBytes;
+        ++copy.fullChunks;
+        sleeper.SleepMs(pauseMs);
+    }
+    const auto rest = static_cast<size_t>(length % kChunkBytes);
+    if (rest > 0 && (!from.ReadAt(offset, buffer.data(), rest) || !to.Write(buffer.data(), rest))) {
+        return copy;
+    }
+    copy.remainder = rest;
+    copy.ok = true;
+    return copy;
+}
+
+namespace {
+
+// Lets the payload writer append to an output file.
+class OutputFileSink final : public ByteSink {
+public:
+    explicit OutputFileSink(OutputFile& file) : file_(file) {}
+    bool Write(const void* data, size_t count) override { return file_.Write(data, count); }
+
+private:
+    OutputFile& file_;
+};
+
+bool WaitForFile(BuildFileSystem& files, Sleeper& sleeper, const std::string& path,
+                 int32_t timeoutMs) {
+    constexpr int32_t kPollMs = 10;
+    for (int32_t waited = 0;; waited += kPollMs) {
+        if (files.FileExists(path)) return true;
+        if (waited >= timeoutMs) return false;
+        sleeper.SleepMs(kPollMs);
+    }
+}
+
+bool WriteU32(OutputFile& file, uint32_t value) {
+    std::vector<uint8_t> bytes;
+    AppendU32(bytes, value);
+    return file.Write(bytes.data(), bytes.size());
+}
+
+// Reads a whole (small) file written by the exporter.
+bool ReadExported(BuildFileSystem& files, const std::string& path, std::vector<uint8_t>& bytes,
+                  std::string& error) {
+    uint64_t size = 0;
+    if (!files.FileSize(path, size)) {
+        error = files.LastError();
+        return false;
+    }
+    if (size > UINT32_MAX) {
+        error = "the encoded photo is larger than 4 GB";
+        return false;
+    }
+    auto in = files.OpenForRead(path);
+    if (!in) {
+        error = files.LastError();
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+        return false;
+    }
+    if (!in->ReadAt(0, bytes.data(), bytes.size())) {
+        error = "the file could not be read completely";
+        return false;
+    }
+    return true;
+}
+
+class Build {
+public:
+    Build(const BuildRequest& request, BuildPorts& ports) : req_(request), p_(ports) {}
+
+    BuildResult Run(BusyFlag& busy) {
+        if (req_.photos.empty()) return Refuse(BuildOutcome::NothingOnWorkspace, kNothingOnWorkspace);
+        if (req_.nameText.empty()) return Refuse(BuildOutcome::NoName, kEnterSaverName);
+        const std::string bad = CheckSaverName(req_.nameText, req_.outputFolder, req_.maxPathLength);
+        if (!bad.empty()) return Refuse(BuildOutcome::BadName, bad);
+        if (!busy.TryAcquire()) {
+            result_.outcome = BuildOutcome::AlreadyBusy;
+            return result_;
+        }
+        Steps();
+        if (result_.outcome != BuildOutcome::Stopped) {
+            if (result_.outcome == BuildOutcome::Failed) SetProgress(0);
+            busy.Release();
+        }
+        return result_;
+    }
+
+private:
+    BuildResult Refuse(BuildOutcome outcome, const std::string& message) {
+        result_.outcome = outcome;
+        result_.message = message;
+        return result_;
+    }
+
+    // Sets result_ to Built, Failed or Stopped.
+    bool Steps() {
+        const size_t n = req_.photos.size();
+        if (req_.frameWidth < 1 || req_.frameHeight < 1 || req_.playSeconds < 1 ||
+            n > (INT32_MAX - kHeaderFixedBytes) / 4) {
+            return Fail("the frame size, play time or photo count is out of range");
+        }
+        for (const std::string& folder : req_.foldersToCreate) {
+            if (!p_.files.FolderExists(folder)) p_.files.CreateFolder(folder);
+        }
+        if (!p_.files.FolderExists(req_.outputFolder)) {
+            return Fail("the output folder " + Quoted(req_.outputFolder) +
+                        " does not exist and cannot be created: " + p_.files.LastError());
+        }
+        const std::string& name = req_.nameText;
+        result_.workingPath = req_.outputFolder + name + ".tmp";
+        result_.resultPath = req_.outputFolder + name + ".scr";
+
+        PayloadHeader header;
+        header.effectNumbers.assign(n, kCrossFadeEffect);
+        header.imageCount = static_cast<int32_t>(n);
+        header.frameWidth = req_.frameWidth;
+        header.frameHeight = req_.frameHeight;
+        header.orderMode = 0;
+        header.playTime = static_cast<double>(req_.playSeconds);
+        header.SetSaverName(name);
+
+        working_ = p_.files.CreateFile(result_.workingPath);
+        if (!working_) return Fail(CannotWrite(result_.workingPath));
+        workingCreated_ = true;
+        OutputFileSink sink(*working_);
+        PayloadWriter writer(sink);
+        if (!writer.WriteHeader(header)) return Fail(CannotWrite(result_.workingPath));
+        if (!WaitForFile(p_.files, p_.sleeper, result_.workingPath, req_.waitTimeoutMs)) {
+            return Fail("the working file " + Quoted(result_.workingPath) + " did not appear");
+        }
+
+        for (size_t i = 0; i < n; ++i) {
+            p_.sleeper.SleepMs(req_.pauses.perPhotoMs);
+            if (p_.stop && p_.stop->TestAndReset()) {
+                working_->Close();  // the working file stays; no result is written
+                working_.reset();
+                result_.outcome = BuildOutcome::Stopped;
+                result_.message = "The build was stopped; " + Quoted(result_.resultPath) +
+                                  " was not written.";
+                return false;
+            }
+            SetProgress(static_cast<int32_t>(100 * static_cast<int64_t>(i + 1) / static_cast<int64_t>(n)));
+            if (!AddPhoto(i, writer)) return false;  // failed; result_ says why
+        }
+
+        if (result_.recordsWritten == 0) {
+            std::string why;
+            for (const SkippedPhoto& s : result_.skipped) why += "\n  " + s.path + ": " + s.reason;
+            return Fail("none of the photos could be stored:" + why);
+        }
+        if (static_cast<size_t>(result_.recordsWritten) != n) {
+            // The header was written before the photos; it must count the records stored.
+            std::vector<uint8_t> count;
+            AppendU32(count, static_cast<uint32_t>(result_.recordsWritten));
+            if (!working_->WriteAt(4 + 4 * static_cast<uint64_t>(n), count.data(), count.size())) {
+                return Fail(CannotWrite(result_.workingPath));
+            }
+        }
+        const bool closed = working_->Close();
+        working_.reset();
+        if (!closed) return Fail(CannotWrite(result_.workingPath));
+        return WriteResult();
+    }
+
+    // One photo: fit, export, append. False when the build must end.
+    bool AddPhoto(size_t i, PayloadWriter& writer) {
+        const PhotoEntry& photo = req_.photos[i];
+        const std::string path = photo.path;
+        if (!p_.files.FileExists(path)) return Skip(i, "the file no longer exists");
+
+        FrameBuffer frame;
+        if (!frame.Allocate(req_.frameWidth, req_.frameHeight)) {
+            return Fail("not enough memory for a " + std::to_string(req_.frameWidth) + " x " +
+                        std::to_string(req_.frameHeight) + " frame");
+        }
+        std::string error;
+        if (!RenderPhotoToFrame(p_.imaging, path, frame, &error)) {
+            return Skip(i, "it cannot be decoded as a picture (" + error + ")");
+        }
+        const std::string tempPhoto =
+            ChooseFreeFileName(p_.files, req_.tempFolder, photo.name, photo.extension);
+        if (tempPhoto.empty()) return Skip(i, "no free temporary file name in " + req_.tempFolder);
+        const ExportResult exported = p_.imaging.ExportFrame(frame, tempPhoto, kBuildQuality);
+        frame.Release();
+        switch (exported.status) {
+            case ExportResult::Status::Saved:
+                break;
+            case ExportResult::Status::NoEncoder:
+            case ExportResult::Status::Unsupported:
+                RemoveIfExists(tempPhoto);
+                return Skip(i, exported.message);
+            case ExportResult::Status::Failed:
+                RemoveIfExists(tempPhoto);
+                return Fail("the photo " + Quoted(path) + " could not be written to " +
+                            Quoted(tempPhoto) + ": " + exported.message);
+        }
+        if (!WaitForFile(p_.files, p_.sleeper, tempPhoto, req_.waitTimeoutMs)) {
+            return Fail("the temporary photo file " + Quoted(tempPhoto) + " did not appear");
+        }
+        std::vector<uint8_t> bytes;
+        const bool read = ReadExported(p_.files, tempPhoto, bytes, error);
+        RemoveIfExists(tempPhoto);
+        if (!read) return Fail("the temporary photo file " + Quoted(tempPhoto) + " cannot be read: " + error);
+        if (!writer.WriteRecord(bytes)) return Fail(CannotWrite(result_.workingPath));
+        ++result_.recordsWritten;
+        return true;
+    }
+
+    // Player program, L, payload, L into a file beside the result; then moved over it.
+    bool WriteResult() {
+        const std::string& name = req_.nameText;
+        staging_ = ChooseFreeFileName(p_.files, req_.outputFolder, name, ".new");
+        if (staging_.empty()) return Fail("no free file name beside " + Quoted(result_.resultPath));
+        std::string error;
+        stagingCreated_ = true;
+        if (!p_.player.WriteTo(staging_, p_.files, &error)) {
+            return Fail("the player program could not be written to " + Quoted(staging_) + ": " + error);
+        }
+        if (!WaitForFile(p_.files, p_.sleeper, staging_, req_.waitTimeoutMs)) {
+            return Fail("the file " + Quoted(staging_) + " did not appear");
+        }
+        auto out = p_.files.OpenForAppend(staging_);
+        if (!out) return Fail(CannotWrite(staging_));
+        uint64_t length = 0;
+        if (!p_.files.FileSize(result_.workingPath, length)) {
+            return Fail("the working file " + Quoted(result_.workingPath) + " cannot be read: " +
+                        p_.files.LastError());
+        }
+        if (length > UINT32_MAX) return Fail("the payload is larger than 4 GB");
+        auto in = p_.files.OpenForRead(result_.workingPath);
+        if (!in) {
+            return Fail("the working file " + Quoted(result_.workingPath) + " cannot be read: " +
+                        p_.files.LastError());
+        }
+        const auto l = static_cast<uint32_t>(length);
+        if (!WriteU32(*out, l)) return Fail(CannotWrite(staging_));
+        if (!CopyInChunks(*in, length, *out, p_.sleeper, req_.pauses.perChunkMs).ok) {
+            return Fail(CannotWrite(staging_));
+        }
+        if (!WriteU32(*out, l) || !out->Close()) return Fail(CannotWrite(staging_));
+        in.reset();
+        if (!p_.files.ReplaceFile(staging_, result_.resultPath)) {
+            return Fail("the finished screen saver could not be moved to " +
+                        Quoted(result_.resultPath) + ": " + p_.files.LastError());
+        }
+        stagingCreated_ = false;
+        RemoveIfExists(result_.workingPath);
+        workingCreated_ = false;
+        SetProgress(0);
+        if (p_.installer) p_.installer->Install(result_.resultPath);
+        result_.outcome = BuildOutcome::Built;
+        return true;
+    }
+
+    std::string CannotWrite(const std::string& path) {
+        return "cannot write " + Quoted(path) + ": " + p_.files.LastError();
+    }
+
+    bool Skip(size_t i, const std::string& reason) {
+        result_.skipped.push_back({i, req_.photos[i].path, reason});
+        return true;
+    }
+
+    // Ends the build: nothing half-written stays behind, an existing screen saver is untouched.
+    bool Fail(const std::string& why) {
+        if (working_) working_->Close();
+        working_.reset();
+        if (workingCreated_) RemoveIfExists(result_.workingPath);
+        if (stagingCreated_) RemoveIfExists(staging_);
+        result_.outcome = BuildOutcome::Failed;
+        result_.message = "The screen saver could not be built: " + why;
+        return false;
+    }
+
+    void RemoveIfExists(const std::string& path) {
+        if (p_.files.FileExists(path)) p_.files.RemoveFile(path);
+    }
+
+    void SetProgress(int32_t percent) {
+        if (p_.progress) p_.progress->SetProgress(percent);
+    }
+
+    const BuildRequest& req_;
+    BuildPorts& p_;
+    BuildResult result_;
+    std::unique_ptr<OutputFile> working_;
+    bool workingCreated_ = false;
+    std::string staging_;
+    bool stagingCreated_ = false;
+};
+
+}  // namespace
+
+BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& busy) {
+    return Build(request, ports).Run(busy);
+}
+
+bool RenderPhotoToFrame(ImagingBackend& imaging, const std::string& path, FrameBuffer& frame,
+                        std::string* error) {
+    std::unique_ptr<DecodedPhoto> photo = imaging.DecodeFile(path, error);
+    if (!photo) return false;
+    if (photo->Width() == 0 || photo->Height() == 0) {
+        if (error) *error = "the picture has no pixels";
+        return false;
+    }
+    ArgbPixels pixels;
+    if (!photo->LockArgb(pixels)) {
+        if (error) *error = "its pixels cannot be read";
+        return false;
+    }
+    FitPhotoToFrame(pixels, frame);
+    photo->Unlock();
+    return true;
+}
+
+}  // namespace slide::builder

@@ -1,0 +1,176 @@
+#pragma once
+// Building <name>.scr: the payload is assembled photo by photo in the working file
+// <name>.tmp (header first, then one record per fitted and exported photo), then the player
+// program, the payload length L, the payload and L again are written beside the result and
+// moved over <name>.scr only when complete.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/app/build_file_system.h"
+#include "builder/app/imaging_backend.h"
+#include "builder/app/photo_entry.h"
+
+namespace slide::builder {
+
+inline constexpr char kNothingOnWorkspace[] = "Nothing on the workspace.";
+inline constexpr char kEnterSaverName[] = "Please enter screen saver's name.";
+inline constexpr char kMessageCaption[] = "Velkar ScreenSaver Builder";
+inline constexpr size_t kChunkBytes = 65536;
+inline constexpr size_t kMaxPathChars = 259;  // a Windows path without its zero byte
+
+// The progress bar: 0 to 100.
+class BuildProgress {
+public:
+    virtual ~BuildProgress() = default;
+    virtual void SetProgress(int32_t percent) = 0;
+};
+
+// The window's request to stop a build, tested without waiting and reset when seen.
+class StopRequest {
+public:
+    virtual ~StopRequest() = default;
+    virtual bool TestAndReset() = 0;
+};
+
+class AtomicStopRequest final : public StopRequest {
+public:
+    void Request() { requested_.store(true); }
+    bool TestAndReset() override { return requested_.exchange(false); }
+
+private:
+    std::atomic<bool> requested_{false};
+};
+
+class Sleeper {
+public:
+    virtual ~Sleeper() = default;
+    virtual void SleepMs(int32_t ms) = 0;
+};
+
+class ThreadSleeper final : public Sleeper {
+public:
+    void SleepMs(int32_t ms) override;
+};
+
+// Writes the player program to a path.
+class PlayerTemplate {
+public:
+    virtual ~PlayerTemplate() = default;
+    virtual bool WriteTo(const std::string& path, BuildFileSystem& files, std::string* error) = 0;
+};
+
+// A player program held in memory.
+class BytesPlayerTemplate final : public PlayerTemplate {
+public:
+    explicit BytesPlayerTemplate(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    bool WriteTo(const std::string& path, BuildFileSystem& files, std::string* error) override;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Hands the finished screen saver to the system's installation dialog.
+class SaverInstaller {
+public:
+    virtual ~SaverInstaller() = default;
+    virtual void Install(const std::string& resultPath) = 0;
+};
+
+// A build is running. Tested and set in one step, so two quick requests never start two.
+class BusyFlag {
+public:
+    bool TryAcquire() {
+        int32_t expected = 0;
+        return busy_.compare_exchange_strong(expected, 1);
+    }
+    void Release() { busy_.store(0); }
+    bool IsSet() const { return busy_.load() != 0; }
+
+private:
+    std::atomic<int32_t> busy_{0};
+};
+
+struct BuildPauses {
+    int32_t perPhotoMs = 50;  // before each photo
+    int32_t perChunkMs = 10;  // after each full chunk of the final copy
+};
+
+struct BuildRequest {
+    std::string nameText;
+    std::vector<PhotoEntry> photos;  // a copy: the window's list may change meanwhile
+    int32_t playSeconds = 5;
+    int32_t frameWidth = 0;   // the primary display's size, read once
+    int32_t frameHeight = 0;
+    // Created in this order when missing (the product folder, then the output folder).
+    std::vector<std::string> foldersToCreate;
+    std::string outputFolder;  // ends with a path separator
+    std::string tempFolder;    // ends with a path separator
+    size_t maxPathLength = kMaxPathChars;
+    BuildPauses pauses;
+    int32_t waitTimeoutMs = 5000;  // longest wait for a file that was just written
+};
+
+struct BuildPorts {
+    ImagingBackend& imaging;
+    BuildFileSystem& files;
+    PlayerTemplate& player;
+    Sleeper& sleeper;
+    BuildProgress* progress = nullptr;
+    StopRequest* stop = nullptr;
+    SaverInstaller* installer = nullptr;
+};
+
+struct SkippedPhoto {
+    size_t index = 0;
+    std::string path;
+    std::string reason;
+};
+
+enum class BuildOutcome {
+    Built,
+    NothingOnWorkspace,  // refused: no photos
+    NoName,              // refused: empty name
+    BadName,             // refused: the name cannot be used as a file name here
+    AlreadyBusy,         // another build runs; nothing done
+    Stopped,             // stop request seen in the photo loop; the working file stays
+    Failed,              // a file could not be written or no photo could be stored
+};
+
+struct BuildResult {
+    BuildOutcome outcome = BuildOutcome::Failed;
+    std::string message;  // for everything but Built and AlreadyBusy
+    std::string resultPath;
+    std::string workingPath;
+    int32_t recordsWritten = 0;
+    std::vector<SkippedPhoto> skipped;
+};
+
+// Empty when `name` can be used as <name>.scr inside `outputFolder`; otherwise why not.
+std::string CheckSaverName(const std::string& name, const std::string& outputFolder,
+                           size_t maxPathLength);
+
+// `folder` + `name` + `extension`, or, when that file exists, the first of
+// `name`~1 ... `name`~999 with the same extension that does not. Empty when none is free.
+std::string ChooseFreeFileName(BuildFileSystem& files, const std::string& folder,
+                               const std::string& name, const std::string& extension);
+
+struct ChunkCopy {
+    bool ok = false;
+    uint64_t fullChunks = 0;
+    uint64_t remainder = 0;
+};
+
+// Copies the first `length` bytes of `from` to the end of `to`: length / 65536 chunks, each
+// followed by a pause, then the remaining bytes.
+ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Sleeper& sleeper,
+                       int32_t pauseMs);
+
+// The whole build. Clears `busy` at the end of every build it started, except after a stop
+// request (the window is closing then).
+BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& busy);
+
+}  // namespace slide::builder

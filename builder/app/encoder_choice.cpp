@@ -1,0 +1,46 @@
+#include "builder/app/encoder_choice.h"
+
+namespace slide::builder {
+
+std::string ToLowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string EncoderPattern(const std::string& nameOrType) {
+    const std::string lower = ToLowerAscii(nameOrType);
+    const size_t dot = lower.rfind('.');
+    if (dot == std::string::npos) return lower;
+    std::string pattern(1, '*');
+    pattern.append(lower, dot, std::string::npos);
+    return pattern;
+}
+
+EncoderChoice ChooseEncoder(const std::string& nameOrType, const std::vector<EncoderInfo>& encoders) {
+    EncoderChoice choice;
+    const std::string pattern = EncoderPattern(nameOrType);
+    for (size_t i = 0; i < encoders.size(); ++i) {
+        const std::string mime = ToLowerAscii(encoders[i].mimeType);
+        const std::string extensions = ToLowerAscii(encoders[i].extensions);
+        if (mime == pattern || extensions.find(pattern) != std::string::npos) {
+            choice.found = true;
+            choice.encoderId = encoders[i].classId;
+            choice.mimeType = mime;
+            choice.index = i;
+            break;
+        }
+    }
+    return choice;
+}
+
+EncoderParameter ParameterForMimeType(const std::string& lowerMimeType) {
+    if (lowerMimeType == "image/jpeg") return EncoderParameter::Quality;
+    if (lowerMimeType == "image/tiff") return EncoderParameter::Compression;
+    return EncoderParameter::None;
+}
+
+EncoderParameter EncoderChoice::Parameter() const { return ParameterForMimeType(mimeType); }
+
+}  // namespace slide::builder

@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "builder/app/build_pipeline.h"
+#include "imaging/linux_imaging_backend.h"
+#include "player/engine/payload_reader.h"
+#include "tests/builder/build_test_util.h"
+
+namespace slide::builder {
+namespace {
+
+using namespace testing_util;
+
+// Passes everything to the real file system, but lets writes to chosen files fail once a
+// number of bytes has been written to them (a full disk).
+class FullDiskFileSystem final : public BuildFileSystem {
+public:
+    std::string failingSuffix;  // files whose path ends with this
+    uint64_t bytesBeforeFull = 0;
+
+    bool FileExists(const std::string& p) override { return real_.FileExists(p); }
+    bool FolderExists(const std::string& p) override { return real_.FolderExists(p); }
+    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
+    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
+    std::unique_ptr<OutputFile> CreateFile(const std::string& p) override { return Wrap(p, real_.CreateFile(p)); }
+    std::unique_ptr<OutputFile> OpenForAppend(const std::string& p) override {
+        return Wrap(p, real_.OpenForAppend(p));
+    }
+    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
+    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
+    bool ReplaceFile(const std::string& f, const std::string& t) override { return real_.ReplaceFile(f, t); }
+    std::string LastError() const override { return full_ ? "No space left on device" : real_.LastError(); }
+
+private:
+    class Limited final : public OutputFile {
+    public:
+        Limited(std::unique_ptr<OutputFile> inner, FullDiskFileSystem& owner)
+            : inner_(std::move(inner)), owner_(owner) {}
+        bool Write(const void* d, size_t n) override { return Room(n) && inner_->Write(d, n); }
+        bool WriteAt(uint64_t o, const void* d, size_t n) override { return Room(n) && inner_->WriteAt(o, d, n); }
+        bool Close() override { return inner_->Close() && !failed_; }
+
+    private:
+        bool Room(size_t n) {
+            if (owner_.written_ + n > owner_.bytesBeforeFull) {
+                owner_.full_ = failed_ = true;
+                return false;
+            }
+            owner_.written_ += n;
+            return true;
+        }
+        std::unique_ptr<OutputFile> inner_;
+        FullDiskFileSystem& owner_;
+        bool failed_ = false;
+    };
+
+    std::unique_ptr<OutputFile> Wrap(const std::string& path, std::unique_ptr<OutputFile> file) {
+        const bool limited = !failingSuffix.empty() && path.size() >= failingSuffix.size() &&
+                             path.compare(path.size() - failingSuffix.size(), failingSuffix.size(), failingSuffix) == 0;
+        if (!file || !limited) return file;
+        return std::make_unique<Limited>(std::move(file), *this);
+    }
+    StdFileSystem real_;
+    uint64_t written_ = 0;
+    bool full_ = false;
+};
+
+class RecordingInstaller final : public SaverInstaller {
+public:
+    void Install(const std::string& path) override { installed.push_back(path); }
+    std::vector<std::string> installed;
+};
+
+constexpr int32_t kWidth = 97;  // 291-byte rows: not a multiple of 4
+constexpr int32_t kHeight = 61;
+
+class BuildTest : public ::testing::Test {
+protected:
+    BuildRequest Request(const std::string& name, const std::vector<std::string>& paths) {
+        BuildRequest r;
+        r.nameText = name;
+        for (const auto& p : paths) r.photos.push_back(Entry(p));
+        r.playSeconds = 4;
+        r.frameWidth = kWidth;
+        r.frameHeight = kHeight;
+        r.foldersToCreate = {product, output};
+        r.outputFolder = output;
+        r.tempFolder = temp;
+        r.waitTimeoutMs = 50;
+        return r;
+    }
+    BuildResult Run(const BuildRequest& request, BuildFileSystem* fileSystem = nullptr,
+                    StopRequest* stop = nullptr, PlayerTemplate* templ = nullptr) {
+        BuildPorts ports{imaging, fileSystem ? *fileSystem : files, templ ? *templ : player, sleeper,
+                         &progress, stop, &installer};
+        return RunBuild(request, ports, busy);
+    }
+    std::string Photo(const std::string& name, int32_t w = 80, int32_t h = 50, uint32_t seed = 1) {
+        return WritePhoto(photos + name, w, h, seed);
+    }
+    fs::path Out(const std::string& name) const { return fs::path(output) / name; }
+
+    TempFolder root;
+    std::string photos = root.Sub("photos");
+    std::string temp = root.Sub("temp");
+    std::string product = (root.Path() / "Velkar ScreenSaver Builder").string() + "/";
+    std::string output = product + "Screen Saver/";
+    StdFileSystem files;
+    LinuxImagingBackend imaging;
+    std::vector<uint8_t> playerBytes = FakePlayer();
+    BytesPlayerTemplate player{playerBytes};
+    RecordingSleeper sleeper;
+    RecordingProgress progress;
+    RecordingInstaller installer;
+    BusyFlag busy;
+};
+
+// What a built file holds, read back the way the player reads it.
+struct ReadBack {
+    std::vector<uint8_t> file;
+    PlayerState state;
+    HeaderReadResult header;
+    std::vector<std::vector<uint8_t>> records;
+};
+
+ReadBack ReadScreenSaver(const fs::path& path, size_t templateSize) {
+    ReadBack r;
+    r.file = ReadBytes(path);
+    MemoryFile file(r.file);
+    r.header = ReadHeaderFields(file, r.state);
+    if (!r.header.usable) return r;
+    for (int32_t k = 0; k < r.state.imageCount; ++k) {
+        const RecordLocation at = LocateRecord(file, r.state.effectList.size(), k);
+        EXPECT_TRUE(at.complete) << k;
+        if (!at.complete) break;
+        r.records.emplace_back(r.file.begin() + static_cast<ptrdiff_t>(at.dataOffset),
+                               r.file.begin() + static_cast<ptrdiff_t>(at.dataOffset + at.byteLength));
+    }
+    // The leading length sits right after the template and equals the trailing one.
+    EXPECT_EQ(LoadU32(r.file.data() + templateSize), r.header.payloadLength);
+    EXPECT_EQ(r.file.size(), templateSize + r.header.payloadLength + 8);
+    return r;
+}
+
+// Fits the photo file as the build does, as the reference for what a record must hold.
+FrameBuffer ExpectedFrame(const std::string& photoPath) {
+    BgraImage image;
+    std::string error;
+    EXPECT_TRUE(DecodeImageFile(photoPath, image, &error)) << error;
+    FrameBuffer frame(kWidth, kHeight);
+    FitPhotoToFrame({image.pixels.data(), static_cast<ptrdiff_t>(image.Stride()), image.width, image.height}, frame);
+    return frame;
+}
+
+// Mean and largest channel difference between a decoded record (top-down) and a frame.
+std::pair<double, int> Difference(const BgraImage& image, const FrameBuffer& frame) {
+    double sum = 0;
+    int largest = 0;
+    for (int32_t y = 0; y < frame.Height(); ++y) {
+        for (int32_t x = 0; x < frame.Width(); ++x) {
+            const uint8_t* a = image.Row(static_cast<uint32_t>(frame.Height() - 1 - y)) + 4 * x;
+            const uint8_t* b = frame.Pixel(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(a[c]) - int(b[c]));
+                sum += d;
+                largest = std::max(largest, d);
+            }
+        }
+    }
+    return {sum / (frame.ByteSize()), largest};
+}
+
+TEST_F(BuildTest, RoundTripStoresEveryPhotoFittedInTheFormatOfItsExtension) {
+    const std::vector<std::string> paths = {Photo("wide.JPG", 200, 50, 1), Photo("tall.png", 30, 90, 2),
+                                            Photo("same.bmp", kWidth, kHeight, 3)};
+    const BuildResult result = Run(Request("Round Trip", paths));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.recordsWritten, 3);
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_EQ(result.resultPath, output + "Round Trip.scr");
+
+    const ReadBack back = ReadScreenSaver(result.resultPath, playerBytes.size());
+    ASSERT_TRUE(back.header.usable) << back.header.problem;
+    EXPECT_TRUE(std::equal(playerBytes.begin(), playerBytes.end(), back.file.begin()));
+    EXPECT_EQ(back.state.effectList, (EffectList{5, 5, 5}));
+    EXPECT_EQ(back.state.imageCount, 3);
+    EXPECT_EQ(back.state.frameWidth, kWidth);
+    EXPECT_EQ(back.state.frameHeight, kHeight);
+    EXPECT_EQ(back.state.orderMode, 0);
+    EXPECT_EQ(back.state.playTime, 4.0);
+    EXPECT_EQ(back.header.saverName, "Round Trip");
+    // The name field is zero after its terminator.
+    const size_t nameAt = back.header.payloadOffset + 28 + 4 * 3;
+    EXPECT_TRUE(std::all_of(back.file.begin() + nameAt + 10, back.file.begin() + nameAt + 260,
+                            [](uint8_t b) { return b == 0; }));
+
+    const ImageFormat formats[] = {ImageFormat::Jpeg, ImageFormat::Png, ImageFormat::Bmp};
+    ASSERT_EQ(back.records.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(paths[k]);
+        const auto& record = back.records[k];
+        EXPECT_EQ(DetectImageFormat(record.data(), record.size()), formats[k]);
+        BgraImage stored;
+        std::string error;
+        ASSERT_TRUE(DecodeImageBytes(record.data(), record.size(), stored, &error)) << error;
+        ASSERT_EQ(stored.width, uint32_t(kWidth));
+        ASSERT_EQ(stored.height, uint32_t(kHeight));
+        const auto [mean, largest] = Difference(stored, ExpectedFrame(paths[k]));
+        if (formats[k] == ImageFormat::Jpeg) {
+            EXPECT_LT(mean, 4.0);
+        } else {
+            EXPECT_EQ(largest, 0);
+        }
+    }
+    // The working file is gone, nothing else is left beside the result or in the temp folder.
+    EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Round Trip.scr"});
+    EXPECT_TRUE(ListFiles(temp).empty());
+    EXPECT_EQ(installer.installed, std::vector<std::string>{result.resultPath});
+    EXPECT_FALSE(busy.IsSet());
+}
+
+TEST_F(BuildTest, RefusesNoPhotosBeforeAnEmptyNameAndWritesNothing) {
+    struct Case {
+        bool withPhotos;
+        const char* name;
+        BuildOutcome outcome;
+        const char* message;
+    };
+    const std::string photo = Photo("a.jpg");
+    const Case cases[] = {
+        {false, "", BuildOutcome::NothingOnWorkspace, "Nothing on the workspace."},
+        {false, "Show", BuildOutcome::NothingOnWorkspace, "Nothing on the workspace."},
+        {true, "", BuildOutcome::NoName, "Please enter screen saver's name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildRequest r = Request(c.name, c.withPhotos ? std::vector<std::string>{photo} : std::vector<std::string>{});
+        const BuildResult result = Run(r);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(busy.IsSet());
+        EXPECT_FALSE(fs::exists(product));
+    }
+    EXPECT_TRUE(progress.values.empty());
+}
+
+TEST_F(BuildTest, RefusesNamesThatAreNotPlainFileNames) {
+    const std::string photo = Photo("a.jpg");
+    const std::string tooLongForTheField(260, 'n');
+    const std::string tooLongForThePath(259 - output.size() - 3, 'p');  // one over with ".scr"
+    const std::string names[] = {
+        "a/b", "a\\b", "../evil", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
+        std::string("a\x01" "b"), "tab\there", std::string("a\x7f"), ".", "..", "show.", "show ",
+        "CON", "con", "Prn", "AUX", "NUL", "nul.txt", "COM1", "com9", "LPT1", "lpt9", "CON .x",
+        tooLongForTheField, tooLongForThePath,
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const BuildResult result = Run(Request(name, {photo}));
+        EXPECT_EQ(result.outcome, BuildOutcome::BadName);
+        EXPECT_FALSE(result.message.empty());
+        EXPECT_FALSE(busy.IsSet());
+        EXPECT_FALSE(fs::exists(product));
+    }
+    // Nothing appeared anywhere else either.
+    EXPECT_EQ(ListFiles(root.Path()), std::vector<std::string>{"photos/a.jpg"});
+}
+
+TEST_F(BuildTest, AcceptsNamesThatMerelyLookUnusual) {
+    const std::string photo = Photo("a.jpg");
+    const std::string longest(259 - output.size() - 4, 'q');  // the path just fits
+    for (const std::string& name : {std::string("COM10"), std::string("CONSOLE"), std::string("a..b"),
+                                    std::string("Lpt0"), std::string(" lead"), longest}) {
+        SCOPED_TRACE(name);
+        const BuildResult result = Run(Request(name, {photo}));
+        EXPECT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+        EXPECT_TRUE(fs::exists(Out(name + ".scr")));
+    }
+}
+
+TEST_F(BuildTest, MyShowUsesMyShowTmpWhileBuildingAndGivesMyShowScr) {
+    const std::vector<std::string> paths = {Photo("a.jpg"), Photo("b.jpg", 60, 60, 2)};
+    std::vector<bool> tmpSeen;
+    progress.onProgress = [&](int32_t) { tmpSeen.push_back(fs::exists(Out("My Show.tmp"))); };
+    const BuildResult result = Run(Request("My Show", paths));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.workingPath, output + "My Show.tmp");
+    EXPECT_EQ(tmpSeen, (std::vector<bool>{true, true, false}));  // two photos, then the final 0
+    EXPECT_EQ(ListFiles(output), std::vector<std::string>{"My Show.scr"});
+}
+
+TEST_F(BuildTest, ReportsProgressBeforeEachPhotoThenZero) {
+    const std::string photo = Photo("a.png", 20, 20);
+    const std::pair<size_t, std::vector<int32_t>> cases[] = {
+        {3, {33, 66, 100, 0}},
+        {1, {100, 0}},
+        {7, {14, 28, 42, 57, 71, 85, 100, 0}},
+    };
+    for (const auto& [count, expected] : cases) {
+        progress.values.clear();
+        const BuildResult result = Run(Request("Progress", std::vector<std::string>(count, photo)));
+        ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+        EXPECT_EQ(progress.values, expected) << count;
+    }
+}
+
+TEST_F(BuildTest, PausesBeforeEveryPhotoAndAfterEveryFullChunk) {
+    // Noisy BMPs make a payload of several 64 KiB chunks.
+    const std::string photo = Photo("a.bmp", 80, 50);
+    BuildRequest request = Request("Pauses", {photo, photo, photo});
+    request.frameWidth = 300;
+    request.frameHeight = 200;
+    request.pauses = {};  // the window's pauses
+    const BuildResult result = Run(request);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    const ReadBack back = ReadScreenSaver(result.resultPath, playerBytes.size());
+    ASSERT_TRUE(back.header.usable);
+    EXPECT_EQ(sleeper.Count(50), 3u);
+    EXPECT_EQ(sleeper.Count(10), back.header.payloadLength / 65536);
+    EXPECT_GE(back.header.payloadLength / 65536, 2u);
+    EXPECT_EQ(sleeper.pauses.size(), 3 + back.header.payloadLength / 65536);
+}
+
+TEST_F(BuildTest, SkipsVanishedAndUndecodablePhotosAndCountsOnlyTheRecordsWritten) {
+    const std::string kept1 = Photo("kept1.jpg", 40, 30, 1);
+    const std::string vanished = Photo("vanished.jpg");
+    const std::string kept2 = Photo("kept2.png", 30, 40, 2);
+    const std::string notAPicture = photos + "letter.jpg";
+    WriteBytes(notAPicture, {'D', 'e', 'a', 'r', ' ', 'J', 'o', 'e'});
+    const std::string empty = photos + "empty.png";
+    WriteBytes(empty, {});
+    BuildRequest request = Request("Skips", {kept1, vanished, notAPicture, kept2, empty});
+    fs::remove(vanished);  // imported, then deleted before the build
+
+    const BuildResult result = Run(request);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.recordsWritten, 2);
+    ASSERT_EQ(result.skipped.size(), 3u);
+    EXPECT_EQ(result.skipped[0].index, 1u);
+    EXPECT_EQ(result.skipped[0].path, vanished);
+    EXPECT_NE(result.skipped[0].reason.find("no longer exists"), std::string::npos);
+    EXPECT_EQ(result.skipped[1].path, notAPicture);
+    EXPECT_NE(result.skipped[1].reason.find("cannot be decoded"), std::string::npos);
+    EXPECT_EQ(result.skipped[2].path, empty);
+
+    const ReadBack back = ReadScreenSaver(result.resultPath, playerBytes.size());
+    ASSERT_TRUE(back.header.usable);
+    EXPECT_EQ(back.state.imageCount, 2);  // patched to the records actually written
+    EXPECT_EQ(back.state.effectList.size(), 5u);
+    ASSERT_EQ(back.records.size(), 2u);
+    // The last record ends where the trailing length begins.
+    MemoryFile file(back.file);
+    const RecordLocation last = LocateRecord(file, 5, 1);
+    EXPECT_EQ(last.dataOffset + last.byteLength, back.file.size() - 4);
+    EXPECT_EQ(DetectImageFormat(back.records[1].data(), back.records[1].size()), ImageFormat::Png);
+}
+
+TEST_F(BuildTest, FailsClearlyWhenNoPhotoIsLeftAndWritesNoScreenSaver) {
+    const std::string gone = Photo("gone.jpg");
+    const std::string text = photos + "notes.png";
+    WriteBytes(text, {'h', 'i'});
+    BuildRequest request = Request("Nothing Left", {gone, text});
+    fs::remove(gone);
+    const BuildResult result = Run(request);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("none of the photos"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(gone), std::string::npos);
+    EXPECT_TRUE(ListFiles(output).empty());
+    EXPECT_FALSE(busy.IsSet());
+    EXPECT_TRUE(installer.installed.empty());
+    EXPECT_EQ(progress.values.back(), 0);
+}
+
+TEST_F(BuildTest, ReplacesAnExistingScreenSaverOnlyWithACompleteOne) {
+    const std::string photo = Photo("a.jpg");
+    fs::create_directories(output);
+    const std::vector<uint8_t> old = {'o', 'l', 'd', ' ', 's', 'a', 'v', 'e', 'r'};
+    WriteBytes(Out("Keep.scr"), old);
+
+    // A missing player program, and a disk that fills up during the final copy, the header
+    // write or the template: the old screen saver stays as it was, nothing half-written stays.
+    BytesPlayerTemplate missing({});
+    const BuildResult noTemplate = Run(Request("Keep", {photo}), nullptr, nullptr, &missing);
+    EXPECT_EQ(noTemplate.outcome, BuildOutcome::Failed);
+    EXPECT_NE(noTemplate.message.find("player program"), std::string::npos) << noTemplate.message;
+    EXPECT_EQ(ReadBytes(Out("Keep.scr")), old);
+    EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Keep.scr"});
+    EXPECT_FALSE(busy.IsSet());
+
+    const std::pair<const char*, uint64_t> fullDisks[] = {
+        {".new", playerBytes.size() + 1000},  // during the copy of the payload
+        {".new", 100},                        // while writing the player program
+        {".tmp", 10},                         // while writing the header
+        {".tmp", 400},                        // while appending the first photo
+    };
+    for (const auto& [suffix, room] : fullDisks) {
+        SCOPED_TRACE(testing::Message() << suffix << " " << room);
+        FullDiskFileSystem full;
+        full.failingSuffix = suffix;
+        full.bytesBeforeFull = room;
+        const BuildResult result = Run(Request("Keep", {photo}), &full);
+        EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+        EXPECT_NE(result.message.find("No space left"), std::string::npos) << result.message;
+        EXPECT_EQ(ReadBytes(Out("Keep.scr")), old);
+        EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Keep.scr"});
+        EXPECT_TRUE(ListFiles(temp).empty());
+        EXPECT_FALSE(busy.IsSet());
+    }
+    EXPECT_TRUE(installer.installed.empty());
+
+    const BuildResult built = Run(Request("Keep", {photo}));
+    ASSERT_EQ(built.outcome, BuildOutcome::Built) << built.message;
+    EXPECT_TRUE(ReadScreenSaver(Out("Keep.scr"), playerBytes.size()).header.usable);
+}
+
+TEST_F(BuildTest, FailsClearlyWhenTheOutputFolderCannotBeCreated) {
+    const std::string photo = Photo("a.jpg");
+    WriteBytes(root.Path() / "blocker", {'x'});  // a file where a folder should be
+    BuildRequest request = Request("Show", {photo});
+    request.foldersToCreate = {(root.Path() / "blocker").string() + "/"};
+    request.outputFolder = (root.Path() / "blocker" / "Screen Saver").string() + "/";
+    const BuildResult result = Run(request);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("output folder"), std::string::npos) << result.message;
+    EXPECT_FALSE(busy.IsSet());
+}
+
+TEST_F(BuildTest, FailsClearlyWhenTheTemporaryPhotoCannotBeWritten) {
+    const std::string photo = Photo("a.jpg");
+    BuildRequest request = Request("Show", {photo});
+    request.tempFolder = (root.Path() / "no such folder").string() + "/";
+    const BuildResult result = Run(request);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("could not be written"), std::string::npos) << result.message;
+    EXPECT_TRUE(ListFiles(output).empty());
+    EXPECT_FALSE(busy.IsSet());
+}
+
+TEST_F(BuildTest, NeverOverwritesTheUsersFilesInTheTemporaryFolder) {
+    // One photo lies in the temporary folder itself; another has the name of a user's file
+    // there. Both stay byte for byte as they were.
+    const std::string inTemp = WritePhoto(temp + "beach.jpg", 50, 40, 5);
+    const std::string userFile = WritePhoto(temp + "scan.png", 10, 10, 6);
+    const std::string photo = Photo("scan.png", 70, 30, 7);
+    const auto inTempBytes = ReadBytes(inTemp);
+    const auto userBytes = ReadBytes(userFile);
+    const BuildResult result = Run(Request("Temp", {inTemp, photo}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.recordsWritten, 2);
+    EXPECT_EQ(ReadBytes(inTemp), inTempBytes);
+    EXPECT_EQ(ReadBytes(userFile), userBytes);
+    EXPECT_EQ(ListFiles(temp), (std::vector<std::string>{"beach.jpg", "scan.png"}));
+}
+
+TEST_F(BuildTest, PhotosOfTheSameNameInTwoFoldersShareTheTemporaryFileInTurn) {
+    fs::create_directories(photos + "x");
+    fs::create_directories(photos + "y");
+    const std::string a = WritePhoto(photos + "x/a.png", 20, 20, 1);
+    const std::string b = WritePhoto(photos + "y/a.png", 30, 10, 2);
+    const BuildResult result = Run(Request("Twins", {a, b}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    const ReadBack back = ReadScreenSaver(result.resultPath, playerBytes.size());
+    ASSERT_EQ(back.records.size(), 2u);
+    EXPECT_NE(back.records[0], back.records[1]);
+    EXPECT_TRUE(ListFiles(temp).empty());
+}
+
+TEST_F(BuildTest, StopDuringThePhotoLoopKeepsTheWorkingFileAndWritesNoScreenSaver) {
+    const std::string photo = Photo("a.jpg");
+    fs::create_directories(output);
+    WriteBytes(Out("Stop.scr"), {'o', 'l', 'd'});
+    StopAtPhoto stop(1);
+    const BuildResult result = Run(Request("Stop", {photo, photo, photo}), nullptr, &stop);
+    EXPECT_EQ(result.outcome, BuildOutcome::Stopped);
+    EXPECT_EQ(stop.Tests(), 2);
+    EXPECT_EQ(progress.values, std::vector<int32_t>{33});
+    EXPECT_TRUE(fs::exists(Out("Stop.tmp")));
+    EXPECT_EQ(ReadBytes(Out("Stop.scr")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_TRUE(installer.installed.empty());
+    EXPECT_TRUE(busy.IsSet());  // the window is closing; it stays busy
+    // The working file holds the header and the first photo.
+    uint64_t size = 0;
+    ASSERT_TRUE(files.FileSize(Out("Stop.tmp").string(), size));
+    EXPECT_GT(size, 288u + 12u + 4u);
+}
+
+TEST_F(BuildTest, ASecondBuildWhileOneRunsDoesNothing) {
+    const std::string photo = Photo("a.jpg");
+    ASSERT_TRUE(busy.TryAcquire());
+    const BuildResult result = Run(Request("Busy", {photo}));
+    EXPECT_EQ(result.outcome, BuildOutcome::AlreadyBusy);
+    EXPECT_FALSE(fs::exists(product));
+    EXPECT_TRUE(busy.IsSet());
+}
+
+TEST(BusyFlag, LetsExactlyOneOfManySimultaneousRequestsIn) {
+    for (int round = 0; round < 20; ++round) {
+        BusyFlag busy;
+        std::atomic<int> winners{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                if (busy.TryAcquire()) ++winners;
+            });
+        }
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(winners.load(), 1);
+        busy.Release();
+        EXPECT_TRUE(busy.TryAcquire());
+    }
+}
+
+TEST(CopyInChunks, CopiesWholeChunksThenTheRemainder) {
+    TempFolder root;
+    StdFileSystem files;
+    RecordingSleeper sleeper;
+    const std::tuple<uint64_t, uint64_t, uint64_t> cases[] = {
+        {131072, 2, 0}, {65535, 0, 65535}, {65536, 1, 0}, {65537, 1, 1}, {0, 0, 0}, {200000, 3, 3392},
+    };
+    for (const auto& [length, chunks, remainder] : cases) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> bytes(length);
+        std::mt19937 rng(static_cast<uint32_t>(length));
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        const std::string from = (root.Path() / "from").string(), to = (root.Path() / "to").string();
+        WriteBytes(from, bytes);
+        WriteBytes(to, {'T'});
+        auto in = files.OpenForRead(from);
+        auto out = files.OpenForAppend(to);
+        ASSERT_TRUE(in && out);
+        sleeper.pauses.clear();
+        const ChunkCopy copy = CopyInChunks(*in, length, *out, sleeper, 10);
+        ASSERT_TRUE(out->Close());
+        EXPECT_TRUE(copy.ok);
+        EXPECT_EQ(copy.fullChunks, chunks);
+        EXPECT_EQ(copy.remainder, remainder);
+        EXPECT_EQ(sleeper.Count(10), chunks);
+        bytes.insert(bytes.begin(), 'T');
+        EXPECT_EQ(ReadBytes(to), bytes);
+    }
+}
+
+TEST(ChooseFreeFileName, KeepsThePlannedNameUnlessItIsTaken) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string folder = root.Path().string() + "/";
+    EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), folder + "a.jpg");
+    WriteBytes(folder + "a.jpg", {1});
+    EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), folder + "a~1.jpg");
+    WriteBytes(folder + "a~1.jpg", {1});
+    fs::create_directories(folder + "a~2.jpg");  // a folder of that name counts as taken
+    EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), folder + "a~3.jpg");
+    EXPECT_EQ(ChooseFreeFileName(files, folder, "b", ""), folder + "b");
+}
+
+}  // namespace
+}  // namespace slide::builder
