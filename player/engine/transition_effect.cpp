@@ -1,5 +1,7 @@
 #include "player/engine/transition_effect.h"
 
+#include <algorithm>
+
 #include "player/effects/effects.h"
 
 namespace slide {
@@ -9,25 +11,25 @@ namespace {
 // Effect number -> family function and variant. Index 0 is unused.
 const EffectEntry kEffectTable[kLastEffect + 1] = {
     /*  0 */ {nullptr, 0, "plain cut"},
-    /*  1 */ {nullptr, 0, "SoftWipe up"},
-    /*  2 */ {nullptr, 1, "SoftWipe down"},
-    /*  3 */ {nullptr, 2, "SoftWipe right"},
-    /*  4 */ {nullptr, 3, "SoftWipe left"},
-    /*  5 */ {nullptr, 0, "CrossFade"},
-    /*  6 */ {nullptr, 0, "FadeThroughBlack"},
-    /*  7 */ {nullptr, 0, "HorizontalBlinds"},
-    /*  8 */ {nullptr, 0, "VerticalBlinds"},
+    /*  1 */ {effects::SoftWipe, 0, "SoftWipe up"},
+    /*  2 */ {effects::SoftWipe, 1, "SoftWipe down"},
+    /*  3 */ {effects::SoftWipe, 2, "SoftWipe right"},
+    /*  4 */ {effects::SoftWipe, 3, "SoftWipe left"},
+    /*  5 */ {effects::CrossFade, 0, "CrossFade"},
+    /*  6 */ {effects::FadeThroughBlack, 0, "FadeThroughBlack"},
+    /*  7 */ {effects::HorizontalBlinds, 0, "HorizontalBlinds"},
+    /*  8 */ {effects::VerticalBlinds, 0, "VerticalBlinds"},
     /*  9 */ {effects::CornerZoomIn, 0, "CornerZoomIn"},
-    /* 10 */ {nullptr, 0, "Mosaic"},
-    /* 11 */ {nullptr, 0, "DiagonalWipe 0"},
-    /* 12 */ {nullptr, 1, "DiagonalWipe 1"},
+    /* 10 */ {effects::Mosaic, 0, "Mosaic"},
+    /* 11 */ {effects::DiagonalWipe, 0, "DiagonalWipe 0"},
+    /* 12 */ {effects::DiagonalWipe, 1, "DiagonalWipe 1"},
     /* 13 */ {effects::ShrinkAway, 0, "ShrinkAway"},
     /* 14 */ {effects::TurnAway, 0, "TurnAway"},
     /* 15 */ {effects::SpinAway, 0, "SpinAway"},
     /* 16 */ {effects::SpinIn, 0, "SpinIn"},
-    /* 17 */ {nullptr, 0, "BarnDoor columns"},
-    /* 18 */ {nullptr, 1, "BarnDoor rows"},
-    /* 19 */ {nullptr, 0, "RandomDissolve"},
+    /* 17 */ {effects::BarnDoor, 0, "BarnDoor columns"},
+    /* 18 */ {effects::BarnDoor, 1, "BarnDoor rows"},
+    /* 19 */ {effects::RandomDissolve, 0, "RandomDissolve"},
     /* 20 */ {effects::CrossReveal, 0, "CrossReveal 0"},
     /* 21 */ {effects::CrossReveal, 1, "CrossReveal 1"},
     /* 22 */ {effects::EllipseIris, 0, "EllipseIris"},
@@ -57,6 +59,29 @@ const EffectEntry* FindEffect(int32_t effectNumber) {
 
 void PlainCut(const TransitionEffect& fx, const uint8_t* newFrame, uint8_t* outFrame) {
     std::memcpy(outFrame, newFrame, fx.FrameBytes());
+}
+
+std::array<uint8_t, 3> TransitionEffect::BlockAverage(const uint8_t* frame, int32_t x,
+                                                       int32_t y) const {
+    const int32_t side = width / 30;
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t bottom = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + side, width);
+    const int64_t top = std::min<int64_t>(static_cast<int64_t>(y) + side, height);
+    std::array<uint8_t, 3> colour{0, 0, 0};
+    if (left >= right || bottom >= top) return colour;
+    uint64_t sum[3] = {0, 0, 0};
+    for (int64_t row = bottom; row < top; ++row) {
+        for (int64_t column = left; column < right; ++column) {
+            const uint8_t* pixel = PixelAt(frame, static_cast<int32_t>(column), static_cast<int32_t>(row));
+            sum[0] += pixel[0];
+            sum[1] += pixel[1];
+            sum[2] += pixel[2];
+        }
+    }
+    const uint64_t count = static_cast<uint64_t>((right - left) * (top - bottom));
+    for (int k = 0; k < 3; ++k) colour[k] = static_cast<uint8_t>(sum[k] / count);
+    return colour;
 }
 
 void TransitionEffect::RenderStep(const uint8_t* oldFrame, const uint8_t* newFrame,

@@ -2,6 +2,7 @@
 // One transition step: frame geometry, transition length, elapsed time and effect number,
 // and the dispatcher from effect number to effect.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -47,6 +48,12 @@ public:
     static void CopyPixel(uint8_t* dst, const uint8_t* src, int32_t byteCount) {
         if (byteCount >= 1 && byteCount <= 4) std::memcpy(dst, src, static_cast<size_t>(byteCount));
     }
+
+    // The average colour of the square of side width / 30 whose bottom-left pixel is (x, y),
+    // clipped to the frame: per channel the sum over the clipped square divided by its pixel
+    // count (truncating); black when the clipped square is empty. Only the first three bytes
+    // of each pixel are read, with a stride of bytesPerPixel.
+    std::array<uint8_t, 3> BlockAverage(const uint8_t* frame, int32_t x, int32_t y) const;
 
     // The whole frame size in bytes.
     size_t FrameBytes() const {
