@@ -186,6 +186,43 @@ void BlendRunFloat(const Canvas& c, int32_t y, int32_t x0, int32_t x1, const flo
     }
 }
 
+// Blends `count` bytes in double precision, byte i with weight[i], as BlendChannel(double).
+void BlendBytesDouble(uint8_t* out, const uint8_t* o, const uint8_t* n, size_t count,
+                      const double* weight) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d one = _mm_set1_pd(1.0);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
+        const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + i));
+        const __m128i o16[2] = {_mm_unpacklo_epi8(ov, zero), _mm_unpackhi_epi8(ov, zero)};
+        const __m128i n16[2] = {_mm_unpacklo_epi8(nv, zero), _mm_unpackhi_epi8(nv, zero)};
+        __m128i r32[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m128i o32 = (q & 1) ? _mm_unpackhi_epi16(o16[q >> 1], zero)
+                                        : _mm_unpacklo_epi16(o16[q >> 1], zero);
+            const __m128i n32 = (q & 1) ? _mm_unpackhi_epi16(n16[q >> 1], zero)
+                                        : _mm_unpacklo_epi16(n16[q >> 1], zero);
+            __m128i half[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i oh = h ? _mm_shuffle_epi32(o32, _MM_SHUFFLE(3, 2, 3, 2)) : o32;
+                const __m128i nh = h ? _mm_shuffle_epi32(n32, _MM_SHUFFLE(3, 2, 3, 2)) : n32;
+                const __m128d w = _mm_loadu_pd(weight + i + 4 * q + 2 * h);
+                const __m128d r = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(oh), _mm_sub_pd(one, w)),
+                                             _mm_mul_pd(_mm_cvtepi32_pd(nh), w));
+                half[h] = _mm_cvttpd_epi32(r);
+            }
+            r32[q] = _mm_unpacklo_epi64(half[0], half[1]);
+        }
+        const __m128i lo = _mm_packs_epi32(r32[0], r32[1]);
+        const __m128i hi = _mm_packs_epi32(r32[2], r32[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) out[i] = BlendChannel(o[i], n[i], weight[i]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The ellipse rule
 
@@ -237,6 +274,12 @@ public:
 
     // Blends the pixels [x0, x1) of row y with their rim weights; cx is the centre column.
     void BlendRim(const Canvas& c, int32_t y, int32_t cx, int32_t x0, int32_t x1) const {
+#if defined(__SSE2__)
+        if (c.bpp == 3 && axes_.ox > 0.0) {
+            BlendRim3(c, y, cx, x0, x1);
+            return;
+        }
+#endif
         for (int32_t x = x0; x < x1; ++x) {
             const size_t at = c.Offset(x, y);
             const double f = RimWeight(Outer(std::abs(x - cx)));
@@ -245,6 +288,42 @@ public:
     }
 
 private:
+#if defined(__SSE2__)
+    // The same for 3-byte pixels, two weights and sixteen bytes at a time: the weights are
+    // computed with the same operations in the same order (division, square, sum, square root,
+    // rounding to single) and the blend as BlendChannel(double), so every byte is the same.
+    void BlendRim3(const Canvas& c, int32_t y, int32_t cx, int32_t x0, int32_t x1) const {
+        constexpr int32_t kChunk = 256;
+        double byteWeight[kChunk * 3 + 2];  // two past the end for an odd count
+        const __m128d outer = _mm_set1_pd(axes_.ox);
+        const __m128d vertical = _mm_set1_pd(static_cast<double>(outerY_));
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d ten = _mm_set1_pd(10.0);
+        for (int32_t start = x0; start < x1; start += kChunk) {
+            const int32_t count = std::min(kChunk, x1 - start);
+            for (int32_t i = 0; i < count; i += 2) {
+                const double t0 = std::abs(start + i - cx);
+                const double t1 = std::abs(start + i + 1 - cx);  // past the run: computed, unused
+                const __m128d qx = _mm_div_pd(_mm_set_pd(t1, t0), outer);
+                const __m128d sum = _mm_add_pd(_mm_mul_pd(qx, qx), vertical);
+                const __m128d ro = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sqrt_pd(sum)));
+                // std::min(v, 1.0) and minpd(v, 1.0) agree for every non-NaN v.
+                const __m128d f = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(one, ro), ten), one);
+                double* w = byteWeight + 3 * i;
+                _mm_storel_pd(w + 0, f);
+                _mm_storel_pd(w + 1, f);
+                _mm_storel_pd(w + 2, f);
+                _mm_storeh_pd(w + 3, f);
+                _mm_storeh_pd(w + 4, f);
+                _mm_storeh_pd(w + 5, f);
+            }
+            const size_t offset = c.Offset(start, y);
+            BlendBytesDouble(c.outFrame + offset, c.oldFrame + offset, c.newFrame + offset,
+                             static_cast<size_t>(count) * 3, byteWeight);
+        }
+    }
+#endif
+
     EllipseAxes axes_;
     float outerY_;  // the squared vertical term of ro, rounded to single
     float innerY_;  // the vertical quotient of ri, single
