@@ -18,7 +18,7 @@ done
 SLIDESMITH="$ROOT/build/linux/builder/cli/slidesmith"
 if ! "$SLIDESMITH" help 2>/dev/null | grep -q '^  build '; then
     log "built $SLIDESMITH, but it cannot build screen savers yet:"
-    log "missing: the photo pipeline ('slidesmith build') and the Windows player template"
+    log "missing: the photo pipeline ('slidesmith build')"
     exit 1
 fi
 

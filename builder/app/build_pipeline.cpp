@@ -276,7 +276,7 @@ private:
     bool AddPhoto(size_t i, PayloadWriter& writer) {
         const PhotoEntry& photo = req_.photos[i];
         const std::string path = photo.path;
-        if (!p_.files.FileExists(path)) return Skip(i, "the file no longer exists");
+        if (!p_.files.FileExists(path)) return Skip(i, "the file does not exist (any more)");
 
         FrameBuffer frame;
         if (!frame.Allocate(req_.frameWidth, req_.frameHeight)) {

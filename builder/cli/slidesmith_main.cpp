@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/cli/build_command.h"
 #include "builder/cli/inspect_command.h"
 
 namespace {
@@ -11,6 +12,9 @@ const char kUsage[] =
     "usage: slidesmith COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
+    "  build --name NAME [--seconds 1..10] [--size WxH] [--out DIR] PHOTO...\n"
+    "                 build NAME.scr, a Windows screen saver showing the photos\n"
+    "                 (JPEG, PNG, BMP); 'slidesmith build --help' for details\n"
     "  inspect FILE   print the payload of a built screen saver: effect list, counts,\n"
     "                 frame size, order mode, play time, name, and every stored photo\n"
     "                 with its size and format. Exits 0 for a usable payload, 1 otherwise.\n"
@@ -25,6 +29,10 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     const std::string command = args[0];
+    if (command == "build") {
+        return slide::cli::RunBuildCommand({args.begin() + 1, args.end()},
+                                           slide::cli::CurrentEnvironment(), std::cout, std::cerr);
+    }
     if (command == "inspect") {
         if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
             std::cout << "usage: slidesmith inspect FILE\n\n"

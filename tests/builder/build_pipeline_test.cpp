@@ -340,7 +340,7 @@ TEST_F(BuildTest, SkipsVanishedAndUndecodablePhotosAndCountsOnlyTheRecordsWritte
     ASSERT_EQ(result.skipped.size(), 3u);
     EXPECT_EQ(result.skipped[0].index, 1u);
     EXPECT_EQ(result.skipped[0].path, vanished);
-    EXPECT_NE(result.skipped[0].reason.find("no longer exists"), std::string::npos);
+    EXPECT_NE(result.skipped[0].reason.find("does not exist"), std::string::npos);
     EXPECT_EQ(result.skipped[1].path, notAPicture);
     EXPECT_NE(result.skipped[1].reason.find("cannot be decoded"), std::string::npos);
     EXPECT_EQ(result.skipped[2].path, empty);

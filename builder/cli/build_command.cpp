@@ -1,0 +1,242 @@
+#include "builder/cli/build_command.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "builder/app/build_pipeline.h"
+#include "builder/cli/display_size.h"
+#include "builder/cli/player_template.h"
+#include "imaging/linux_imaging_backend.h"
+#include "player/engine/payload_reader.h"
+
+namespace slide::cli {
+
+namespace fs = std::filesystem;
+using namespace slide::builder;
+
+const char kBuildUsage[] =
+    "usage: slidesmith build --name NAME [--seconds 1..10] [--size WxH] [--out DIR]\n"
+    "                        [--player FILE] PHOTO...\n"
+    "\n"
+    "Fits every PHOTO (JPEG, PNG or BMP) to the frame size, centred on black, and writes\n"
+    "NAME.scr, a Windows screen saver that shows each photo for the given seconds.\n"
+    "  --name NAME      the screen saver's name (also its file name)\n"
+    "  --seconds N      seconds per photo, 1 to 10 (default 5)\n"
+    "  --size WxH       frame size (default: the display's size, else 1920x1080)\n"
+    "  --out DIR        output folder (default: <documents>/Velkar ScreenSaver Builder/\n"
+    "                   Screen Saver/)\n"
+    "  --player FILE    the Windows player program to use instead of the built-in one\n"
+    "Photos that no longer exist or cannot be decoded are skipped and reported.\n";
+
+BuildEnvironment CurrentEnvironment() {
+    BuildEnvironment env;
+    if (const char* h = std::getenv("HOME")) env.home = h;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME")) env.xdgConfigHome = x;
+    std::error_code ec;
+    std::string temp = fs::temp_directory_path(ec).string();
+    if (ec || temp.empty()) temp = "/tmp";
+    if (temp.back() != '/') temp += '/';
+    env.tempFolder = temp;
+    env.displaySize = PrimaryDisplaySize;
+    env.progressBar = isatty(STDERR_FILENO) != 0;
+    env.player = BuiltInPlayer();
+    return env;
+}
+
+std::string DocumentsFolder(const BuildEnvironment& env) {
+    const std::string config = !env.xdgConfigHome.empty() ? env.xdgConfigHome : env.home + "/.config";
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.compare(0, 5, "$HOME") == 0) value = env.home + value.substr(5);
+        // A value that is the home folder itself means "no documents folder".
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        if (!value.empty() && value.front() == '/' && value != env.home) return value;
+    }
+    return env.home + "/Documents";
+}
+
+namespace {
+
+class TerminalProgress final : public BuildProgress {
+public:
+    TerminalProgress(std::ostream& err, bool bar) : err_(err), bar_(bar) {}
+    void SetProgress(int32_t percent) override {
+        if (bar_) {
+            constexpr int kWidth = 40;
+            const int filled = percent * kWidth / 100;
+            err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+                 << percent << "%" << std::flush;
+            if (percent == 100) done_ = true;
+            if (percent == 0 && done_) err_ << "\n";
+        } else if (percent > 0) {
+            err_ << "progress: " << percent << "%\n";
+        }
+    }
+    void Finish() {
+        if (bar_ && !done_) err_ << "\n";
+    }
+
+private:
+    std::ostream& err_;
+    bool bar_;
+    bool done_ = false;
+};
+
+bool ParseInt(const std::string& text, int64_t low, int64_t high, int32_t& value) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    const int64_t v = std::stoll(text);
+    if (v < low || v > high) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+// Every folder from the first missing one down to `folder`, outermost first.
+std::vector<std::string> MissingFolders(const std::string& folder) {
+    std::vector<std::string> missing;
+    fs::path p = fs::path(folder).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    std::error_code ec;
+    while (!p.empty() && !fs::exists(p, ec) && p != p.root_path()) {
+        missing.insert(missing.begin(), p.string() + "/");
+        p = p.parent_path();
+    }
+    return missing;
+}
+
+}  // namespace
+
+int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment& env,
+                    std::ostream& out, std::ostream& err) {
+    std::string name;
+    int32_t seconds = 5, width = 0, height = 0;
+    std::string outDir, playerPath;
+    std::vector<std::string> photos;
+    auto usage = [&](const std::string& problem) {
+        err << "slidesmith build: " << problem << "\n\n" << kBuildUsage;
+        return 2;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= args.size()) return false;
+            target = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            out << kBuildUsage;
+            return 0;
+        } else if (a == "--") {
+            photos.insert(photos.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else if (a == "--name") {
+            if (!value(name)) return usage("--name needs a value");
+        } else if (a == "--seconds") {
+            if (!value(v) || !ParseInt(v, 1, 10, seconds)) {
+                return usage("--seconds needs a whole number from 1 to 10");
+            }
+        } else if (a == "--size") {
+            const size_t x = (value(v) ? v.find('x') : std::string::npos);
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), 1, kMaxFrameSide, width) ||
+                !ParseInt(v.substr(x + 1), 1, kMaxFrameSide, height)) {
+                return usage("--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxFrameSide));
+            }
+        } else if (a == "--out") {
+            if (!value(outDir) || outDir.empty()) return usage("--out needs a folder");
+        } else if (a == "--player") {
+            if (!value(playerPath)) return usage("--player needs a file");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage("unknown option " + a);
+        } else {
+            photos.push_back(a);
+        }
+    }
+
+    BuildRequest request;
+    request.nameText = name;
+    for (const std::string& path : photos) {
+        PhotoEntry entry;
+        if (!MakePhotoEntry(path, entry)) {
+            err << "slidesmith build: the photo path " << path << " is longer than "
+                << kPathBytes - 1 << " characters\n";
+            return 1;
+        }
+        request.photos.push_back(entry);
+    }
+    request.playSeconds = seconds;
+    if (width == 0) {
+        if (!env.displaySize || !env.displaySize(width, height) || width < 1 || height < 1) {
+            width = 1920;
+            height = 1080;
+        }
+    }
+    request.frameWidth = width;
+    request.frameHeight = height;
+    if (outDir.empty()) {
+        const std::string documents = DocumentsFolder(env);
+        const std::string product = documents + "/Velkar ScreenSaver Builder/";
+        request.outputFolder = product + "Screen Saver/";
+    } else {
+        request.outputFolder = outDir.back() == '/' ? outDir : outDir + "/";
+    }
+    request.foldersToCreate = MissingFolders(request.outputFolder);
+    request.tempFolder = env.tempFolder;
+    request.maxPathLength = 4095;
+    request.pauses = {0, 0};
+
+    std::vector<uint8_t> playerBytes = env.player;
+    if (!playerPath.empty()) {
+        if (!ReadWholeFile(playerPath, playerBytes) || playerBytes.empty()) {
+            err << "slidesmith build: cannot read the player program " << playerPath << "\n";
+            return 1;
+        }
+    }
+    // Refusals about the request come first; a missing player only matters for a real build.
+    const bool refused = request.photos.empty() || request.nameText.empty() ||
+                         !CheckSaverName(request.nameText, request.outputFolder, request.maxPathLength).empty();
+    if (playerBytes.empty() && !refused) {
+        err << "slidesmith build: this slidesmith was built without the Windows player "
+               "(slideplayer.scr); build the win32 preset first and rebuild, or pass --player FILE\n";
+        return 1;
+    }
+
+    LinuxImagingBackend imaging;
+    StdFileSystem files;
+    BytesPlayerTemplate player(std::move(playerBytes));
+    ThreadSleeper sleeper;
+    TerminalProgress progress(err, env.progressBar);
+    BuildPorts ports{imaging, files, player, sleeper, &progress, nullptr, nullptr};
+    BusyFlag busy;
+    const BuildResult result = RunBuild(request, ports, busy);
+    progress.Finish();
+
+    for (const SkippedPhoto& s : result.skipped) {
+        err << "skipped " << s.path << ": " << s.reason << "\n";
+    }
+    if (result.outcome != BuildOutcome::Built) {
+        err << "slidesmith build: " << result.message << "\n";
+        return 1;
+    }
+    out << result.resultPath << "\n";
+    err << "built " << result.resultPath << ": " << result.recordsWritten << " of "
+        << request.photos.size() << " photos at " << width << " x " << height << ", " << seconds
+        << " s each\n";
+    return 0;
+}
+
+}  // namespace slide::cli
