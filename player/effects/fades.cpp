@@ -94,15 +94,18 @@ void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const size_t pixels = static_cast<size_t>(fx.GetWidth()) * fx.GetHeight();
     PlayerRandom& generator = SharedRandom();
     if (threshold > 32767) {
-        for (size_t i = 0; i < pixels; ++i) BlendPixel(outFrame + i * bpp, oldFrame + i * bpp, newFrame + i * bpp, 0.0f);
+        BlendPixels(outFrame, oldFrame, newFrame, static_cast<int32_t>(pixels), bpp, 0.0f);
         const GeneratorStep all = Steps(pixels);
         generator.Seed(all.multiplier * generator.State() + all.increment);
         return;
     }
 
+    // The source is picked by index rather than by a branch: the draws are random, so a
+    // branch would be mispredicted at every other pixel.
+    const uint8_t* const sources[2] = {oldFrame, newFrame};
     auto put = [&](size_t i, uint32_t state) {
         const int32_t r = static_cast<int32_t>((state >> 16) & 0x7FFF);
-        const uint8_t* src = (r >= threshold ? newFrame : oldFrame) + i * bpp;
+        const uint8_t* src = sources[r >= threshold] + i * bpp;
         uint8_t* out = outFrame + i * bpp;
         out[0] = src[0];
         out[1] = src[1];
