@@ -1,0 +1,31 @@
+// slideplayer (Linux): renders the player's transitions from the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "player/native/step_command.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: slideplayer COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  step   render one transition step of an effect from two PNG photos into a PNG\n"
+    "         (slideplayer step --help for its options)\n"
+    "  help   show this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? std::cerr : std::cout) << kUsage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "step") return slide::native::RunStep(args, std::cout, std::cerr);
+    std::cerr << "slideplayer: unknown command '" << command << "'\n" << kUsage;
+    return 2;
+}
