@@ -9,8 +9,10 @@
 // Per pixel the mapping is round(rowX + cs * u) and round(rowY - sn * u), where rowX and rowY
 // hold the row's terms. Those are computed once per row and the column products once per call;
 // each is the same single-precision operation as in the one-line formula, so every sum sees the
-// same operands. The spins' division by the scale only ever sees whole-pixel coordinates, so its
-// results come from a table over the few coordinates that can land inside the photo.
+// same operands. Along a row both turned coordinates are monotone, so the covered pixels of a
+// row form one run, found by bisection; only its pixels are mapped. The spins' division by the
+// scale only ever sees whole-pixel coordinates, so its results come from a table over the few
+// coordinates that can land inside the photo.
 
 #include <algorithm>
 #include <cmath>
@@ -56,61 +58,124 @@ Rotation MakeRotation(int32_t degrees, int32_t w, int32_t h) {
     return r;
 }
 
-// The turned coordinates of one output row: for column j, xr = RoundF(x + colX[j]) and
-// yr = RoundF(y - colY[j]).
-struct RowTerms {
-    float x;
-    float y;
-};
-
-inline RowTerms MakeRowTerms(const Rotation& r, int32_t v) {
-    const float cv = r.cs * v;
-    return {r.l + r.sn * v, r.m + cv};
-}
-
 // trunc(t + 0.5) for a single-precision t, the sum taken in double precision where it is
 // exact (in single precision 0.5 - 2^-25 + 0.5 would round up to 1).
 inline int32_t RoundF(float t) { return static_cast<int32_t>(static_cast<double>(t) + 0.5); }
 
-// Column products cs * u and sn * u for u = j + shift, j = 0 .. w - 1.
-void MakeColumnTerms(const Rotation& r, int32_t w, int32_t shift, std::vector<float>& colX,
-                     std::vector<float>& colY) {
-    colX.resize(static_cast<size_t>(w));
-    colY.resize(static_cast<size_t>(w));
-    for (int32_t j = 0; j < w; ++j) {
-        const int32_t u = j + shift;
-        colX[static_cast<size_t>(j)] = r.cs * u;
-        colY[static_cast<size_t>(j)] = r.sn * u;
+// Where the sources along one axis lie: the turned coordinates first..last (whole pixels)
+// fall inside the photo, offsets[c - first] is the byte offset of that source column or row
+// in the frame; every other coordinate falls outside.
+struct AxisMap {
+    int32_t first = 0;
+    int32_t last = -1;
+    std::vector<int32_t> offsets;
+};
+
+// Columns 0..w-1 (bytes per pixel `step` = 3) or rows from the top 0..h-1 (memory row
+// h - 1 - c, `step` = -stride, `base` = (h - 1) * stride), taken as they are.
+AxisMap DirectAxis(int32_t size, int32_t base, int32_t step) {
+    AxisMap m;
+    m.first = 0;
+    m.last = size - 1;
+    m.offsets.resize(static_cast<size_t>(size));
+    for (int32_t c = 0; c < size; ++c) m.offsets[static_cast<size_t>(c)] = base + c * step;
+    return m;
+}
+
+// The same axis seen through the scale s: coordinate c shows source round(c / s). Only
+// coordinates between -1.5 s - 2 and size * s + 2 can land inside (c / s < -1.5 rounds below
+// 0, c / s > size rounds to size or more), and since round(c / s) never decreases with c the
+// ones that do form one range. A scale of zero (or less) puts every source outside; nothing is
+// divided by it.
+AxisMap ScaledAxis(float s, int32_t size, int32_t base, int32_t step) {
+    AxisMap m;
+    if (!(s > 0.0f)) return m;
+    const int32_t lo = static_cast<int32_t>(std::floor(-1.5 * s)) - 2;
+    const int32_t hi = static_cast<int32_t>(std::ceil(static_cast<double>(size) * s)) + 2;
+    for (int32_t c = lo; c <= hi; ++c) {
+        const double t = c / s + 0.5;
+        if (!(t > -1.0 && t < size)) continue;
+        if (m.offsets.empty()) m.first = c;
+        m.last = c;
+        m.offsets.push_back(base + static_cast<int32_t>(t) * step);
+    }
+    return m;
+}
+
+// Narrows [j0, j1) to the columns j with lo <= f(j) <= hi, for an f that never decreases
+// (rising) or never increases with j: such columns form one run, found by bisection.
+template <typename F>
+void ClipRun(const F& f, bool rising, int32_t lo, int32_t hi, int32_t& j0, int32_t& j1) {
+    const auto firstWhere = [](int32_t a, int32_t b, const auto& pred) {
+        while (a < b) {
+            const int32_t mid = a + (b - a) / 2;
+            if (pred(mid)) {
+                b = mid;
+            } else {
+                a = mid + 1;
+            }
+        }
+        return a;
+    };
+    if (rising) {
+        j0 = firstWhere(j0, j1, [&](int32_t j) { return f(j) >= lo; });
+        j1 = firstWhere(j0, j1, [&](int32_t j) { return f(j) > hi; });
+    } else {
+        j0 = firstWhere(j0, j1, [&](int32_t j) { return f(j) <= hi; });
+        j1 = firstWhere(j0, j1, [&](int32_t j) { return f(j) < lo; });
     }
 }
 
-// round(c / s) for whole coordinates c, as an index into [0, size), or -1 where it falls
-// outside. Coordinates below `lo` or above `hi` are outside for certain: c < -1.5 s - 2 gives
-// c / s < -1.5 and c > size s + 2 gives c / s > size, and rounding keeps both sides. A scale of
-// zero (or less) makes every coordinate fall outside; nothing is divided by it.
-class ScaleTable {
-public:
-    ScaleTable(float s, int32_t size) {
-        if (!(s > 0.0f)) return;
-        lo_ = static_cast<int32_t>(std::floor(-1.5 * s)) - 2;
-        hi_ = static_cast<int32_t>(std::ceil(static_cast<double>(size) * s)) + 2;
-        values_.resize(static_cast<size_t>(hi_ - lo_ + 1));
-        for (int32_t c = lo_; c <= hi_; ++c) {
-            const double t = c / s + 0.5;
-            values_[static_cast<size_t>(c - lo_)] =
-                (t > -1.0 && t < size) ? static_cast<int32_t>(t) : -1;
+// Maps every output pixel (column j, row i from the top) through the rotation with
+// u = j + uShift and v = i + vShift, and calls draw(memoryRow, j0, n, offsets) for the run of
+// columns j0..j0+n-1 of each row whose sources lie inside the photo, offsets[k] being the
+// byte offset of the source pixel of column j0 + k.
+//
+// The turned coordinate xr = round(rowX + cs u) never decreases along a row when cs >= 0 and
+// never increases when cs < 0 (each step is a rounded sum of a fixed term and a monotone
+// product); likewise yr = round(rowY - sn u). So the columns whose xr and yr both lie in the
+// photo's ranges form a single run, and only that run needs its pixels mapped.
+template <typename Draw>
+void ForEachCoveredRun(const TransitionEffect& fx, const Rotation& r, int32_t uShift,
+                       int32_t vShift, const AxisMap& columns, const AxisMap& rows,
+                       const Draw& draw) {
+    const int32_t w = fx.GetWidth();
+    const int32_t h = fx.GetHeight();
+    if (columns.first > columns.last || rows.first > rows.last) return;
+    std::vector<float> colX(static_cast<size_t>(w)), colY(static_cast<size_t>(w));
+    for (int32_t j = 0; j < w; ++j) {
+        const int32_t u = j + uShift;
+        colX[static_cast<size_t>(j)] = r.cs * u;
+        colY[static_cast<size_t>(j)] = r.sn * u;
+    }
+    std::vector<int32_t> xi(static_cast<size_t>(w)), yi(static_cast<size_t>(w));
+    std::vector<int32_t> offsets(static_cast<size_t>(w));
+    const float* cx = colX.data();
+    const float* cy = colY.data();
+    const int32_t* columnOffsets = columns.offsets.data() - columns.first;
+    const int32_t* rowOffsets = rows.offsets.data() - rows.first;
+    for (int32_t i = 0; i < h; ++i) {
+        const int32_t v = i + vShift;
+        const float cv = r.cs * v;
+        const float rowX = r.l + r.sn * v;
+        const float rowY = r.m + cv;
+        const auto turnedX = [&](int32_t j) { return RoundF(rowX + cx[j]); };
+        const auto turnedY = [&](int32_t j) { return RoundF(rowY - cy[j]); };
+        int32_t j0 = 0, j1 = w;
+        ClipRun(turnedX, r.cs >= 0.0f, columns.first, columns.last, j0, j1);
+        ClipRun(turnedY, r.sn <= 0.0f, rows.first, rows.last, j0, j1);
+        if (j0 >= j1) continue;
+        int32_t* xr = xi.data();
+        int32_t* yr = yi.data();
+        for (int32_t j = j0; j < j1; ++j) {
+            xr[j] = RoundF(rowX + cx[j]);
+            yr[j] = RoundF(rowY - cy[j]);
         }
+        int32_t* o = offsets.data() - j0;
+        for (int32_t j = j0; j < j1; ++j) o[j] = rowOffsets[yr[j]] + columnOffsets[xr[j]];
+        draw(h - 1 - i, j0, j1 - j0, offsets.data());
     }
-    int32_t At(int32_t c) const {
-        if (c < lo_ || c > hi_) return -1;
-        return values_[static_cast<size_t>(c - lo_)];
-    }
-
-private:
-    int32_t lo_ = 0;
-    int32_t hi_ = -1;
-    std::vector<int32_t> values_;
-};
+}
 
 // The spins: `source` reduced to scale s toward the top-left corner and turned by `degrees`,
 // blended with opacity s over a whole-frame copy of `background`:
@@ -120,28 +185,24 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
     std::memcpy(outFrame, background, fx.FrameBytes());
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
-    const size_t stride = static_cast<size_t>(w) * 3;
-    if (!(s > 0.0f)) return;  // a zero scale puts every source out of range
+    const int32_t stride = w * 3;
     const Rotation r = MakeRotation(degrees, w, h);
-    const ScaleTable columns(s, w);
-    const ScaleTable rows(s, h);
-    std::vector<float> colX, colY;
-    MakeColumnTerms(r, w, (r.bw - w) / 2, colX, colY);
-    const int32_t vShift = (r.bh - h) / 2;
-    for (int32_t i = 0; i < h; ++i) {
-        const RowTerms t = MakeRowTerms(r, i + vShift);
-        uint8_t* out = outFrame + static_cast<size_t>(h - 1 - i) * stride;
-        for (int32_t j = 0; j < w; ++j) {
-            const int32_t xs = columns.At(RoundF(t.x + colX[static_cast<size_t>(j)]));
-            if (xs < 0) continue;
-            const int32_t ys = rows.At(RoundF(t.y - colY[static_cast<size_t>(j)]));
-            if (ys < 0) continue;
-            const uint8_t* src = source + static_cast<size_t>(h - 1 - ys) * stride +
-                                 static_cast<size_t>(xs) * 3;
-            uint8_t* o = out + static_cast<size_t>(j) * 3;
-            BlendPixel(o, o, src, s);
-        }
-    }
+    const AxisMap columns = ScaledAxis(s, w, 0, 3);
+    const AxisMap rows = ScaledAxis(s, h, (h - 1) * stride, -stride);
+    const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
+    std::vector<uint8_t> gathered(static_cast<size_t>(stride));
+    ForEachCoveredRun(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows,
+                      [&](int32_t row, int32_t j0, int32_t n, const int32_t* offsets) {
+                          const size_t at = static_cast<size_t>(row) * stride +
+                                            static_cast<size_t>(j0) * 3;
+                          if (s == 1.0f) {  // full opacity: the blend gives the source exactly
+                              GatherPixels(outFrame + at, source, offsets, n, wideLimit);
+                              return;
+                          }
+                          GatherPixels(gathered.data(), source, offsets, n, wideLimit);
+                          BlendBytes(outFrame + at, background + at, gathered.data(), s,
+                                     static_cast<size_t>(n) * 3);
+                      });
 }
 
 }  // namespace
@@ -153,7 +214,6 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     std::memcpy(outFrame, newFrame, fx.FrameBytes());
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
-    const size_t stride = static_cast<size_t>(w) * 3;
     const int32_t degrees = static_cast<int32_t>(fx.elapsed * 90 / fx.duration);
     const Rotation r = MakeRotation(degrees, w, h);
 
@@ -168,24 +228,15 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     const int32_t d = std::max(halfDiagonal * halfDiagonal - o * o, 0);
     const int32_t shiftUp = static_cast<int32_t>(std::sqrt(static_cast<double>(d))) - h / 2;
 
-    std::vector<float> colX, colY;
-    MakeColumnTerms(r, w, (r.bw - w) / 2 - static_cast<int32_t>(lx), colX, colY);
-    const int32_t vShift = (r.bh - h) / 2 + shiftUp;
-    for (int32_t i = 0; i < h; ++i) {
-        const RowTerms t = MakeRowTerms(r, i + vShift);
-        uint8_t* out = outFrame + static_cast<size_t>(h - 1 - i) * stride;
-        for (int32_t j = 0; j < w; ++j) {
-            const int32_t xs = RoundF(t.x + colX[static_cast<size_t>(j)]);
-            const int32_t ys = RoundF(t.y - colY[static_cast<size_t>(j)]);
-            if (xs < 0 || xs >= w || ys < 0 || ys >= h) continue;
-            const uint8_t* src = oldFrame + static_cast<size_t>(h - 1 - ys) * stride +
-                                 static_cast<size_t>(xs) * 3;
-            uint8_t* dst = out + static_cast<size_t>(j) * 3;
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        }
-    }
+    const int32_t stride = w * 3;
+    const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
+    ForEachCoveredRun(fx, r, (r.bw - w) / 2 - static_cast<int32_t>(lx), (r.bh - h) / 2 + shiftUp,
+                      DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride),
+                      [&](int32_t row, int32_t j0, int32_t n, const int32_t* offsets) {
+                          uint8_t* out = outFrame + static_cast<size_t>(row) * stride +
+                                         static_cast<size_t>(j0) * 3;
+                          GatherPixels(out, oldFrame, offsets, n, wideLimit);
+                      });
 }
 
 // Effect 15: the old photo spins one full turn clockwise while it shrinks toward the top-left

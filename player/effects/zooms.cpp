@@ -10,6 +10,7 @@
 // per pixel; the values are the same divisions in the same precision.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -66,20 +67,38 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
     if (firstCol < 0) return;
     const int32_t count = static_cast<int32_t>(offsets.size());
     const size_t colByte = static_cast<size_t>(r.left + firstCol) * 3;
+    // Non-decreasing offsets that span exactly the run are consecutive source pixels.
+    const bool consecutive = offsets.back() - offsets.front() == (count - 1) * 3;
 
     std::vector<uint8_t> gathered(position != nullptr ? static_cast<size_t>(count) * 3 : 0);
+    const uint8_t* previousOut = nullptr;  // output run of the row before
+    int32_t previousSr = -1;             // its source row, -1 if none
     for (int32_t i = 0; i < r.rows; ++i) {
         const int32_t sr = r.cy + ScaledOffset(i, r.ky);
-        if (sr < 0 || sr >= h) continue;
-        const uint8_t* srcRow = source + static_cast<size_t>(h - 1 - sr) * stride;
+        if (sr < 0 || sr >= h) {
+            previousSr = -1;
+            continue;
+        }
         const size_t outRow = static_cast<size_t>(h - 1 - (r.top + i)) * stride + colByte;
-        if (position == nullptr) {
-            GatherPixels(outFrame + outRow, srcRow, offsets.data(), count);
-        } else {
-            GatherPixels(gathered.data(), srcRow, offsets.data(), count);
+        if (sr != previousSr) {  // an enlarged photo repeats source rows: gather each once
+            const uint8_t* srcRow = source + static_cast<size_t>(h - 1 - sr) * stride;
+            // The top row ends the frame: its last pixel has no byte after it.
+            const int32_t wideLimit = sr == 0 ? (w - 1) * 3 - 1 : INT32_MAX;
+            uint8_t* target = position == nullptr ? outFrame + outRow : gathered.data();
+            if (consecutive) {
+                std::memcpy(target, srcRow + offsets.front(), static_cast<size_t>(count) * 3);
+            } else {
+                GatherPixels(target, srcRow, offsets.data(), count, wideLimit);
+            }
+        } else if (position == nullptr) {
+            std::memcpy(outFrame + outRow, previousOut, static_cast<size_t>(count) * 3);
+        }
+        if (position != nullptr) {
             BlendBytes(outFrame + outRow, position + outRow, gathered.data(), f,
                        static_cast<size_t>(count) * 3);
         }
+        previousSr = sr;
+        previousOut = outFrame + outRow;
     }
 }
 
