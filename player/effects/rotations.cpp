@@ -224,7 +224,8 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     const int32_t halfDiagonal =
         static_cast<int32_t>(std::sqrt(static_cast<double>((h / 2) * (h / 2) + (w / 2) * (w / 2))));
     const int32_t o = std::abs(static_cast<int32_t>(w / 2 - lxSingle));
-    // o never exceeds max(W / 2, H / 2), so the difference is not negative.
+    // On frames much narrower than tall (1 x 9, 3 x 5) o can pass the half diagonal near the
+    // end of the turn; the square root of the negative difference is taken as 0.
     const int32_t d = std::max(halfDiagonal * halfDiagonal - o * o, 0);
     const int32_t shiftUp = static_cast<int32_t>(std::sqrt(static_cast<double>(d))) - h / 2;
 

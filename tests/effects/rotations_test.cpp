@@ -111,7 +111,9 @@ Frame PlainTurnAway(const TransitionEffect& fx, const Frame& oldF, const Frame& 
     const float lxSingle = static_cast<float>(lx);
     const int32_t nt = static_cast<int32_t>(std::sqrt((h / 2) * (h / 2) + (w / 2) * (w / 2)));
     const int32_t o = std::abs(static_cast<int32_t>(w / 2 - lxSingle));
-    const int32_t d = nt * nt - o * o;
+    // On frames much narrower than tall (1 x 9, 3 x 5) o can pass nt near the end of the turn;
+    // the square root of the negative difference is taken as 0.
+    const int32_t d = nt * nt - o * o < 0 ? 0 : nt * nt - o * o;
     for (int32_t i = 0; i < h; ++i) {
         for (int32_t j = 0; j < w; ++j) {
             const int32_t u = j + (r.bw - w) / 2 - static_cast<int32_t>(lx);
@@ -280,7 +282,8 @@ void CompareWithPlain(int32_t number, const std::vector<Size>& sizes,
 
 std::vector<Size> RandomSizes(uint32_t seed, int count, int32_t maxW, int32_t maxH) {
     std::mt19937 rng(seed);
-    std::vector<Size> sizes = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {80, 60}, {81, 61}, {7, 40}};
+    std::vector<Size> sizes = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {1, 9}, {3, 5},
+                               {80, 60}, {81, 61}, {7, 40}};
     for (int k = 0; k < count; ++k) {
         sizes.push_back({static_cast<int32_t>(rng() % maxW) + 1,
                          static_cast<int32_t>(rng() % maxH) + 1});
