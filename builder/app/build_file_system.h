@@ -28,13 +28,13 @@ public:
     virtual bool CreateFolder(const std::string& path) = 0;  // one level
     virtual bool FileSize(const std::string& path, uint64_t& size) = 0;
     // Creates or truncates `path` for writing.
-    virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path) = 0;
+    virtual std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& path) = 0;
     // Opens an existing file for writing at its end.
     virtual std::unique_ptr<OutputFile> OpenForAppend(const std::string& path) = 0;
     virtual std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
     // Moves `from` over `to`, replacing `to` if it exists.
-    virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
+    virtual bool MoveReplacing(const std::string& from, const std::string& to) = 0;
     // Why the most recent failed call failed, one line.
     virtual std::string LastError() const = 0;
 };
@@ -46,11 +46,11 @@ public:
     bool FolderExists(const std::string& path) override;
     bool CreateFolder(const std::string& path) override;
     bool FileSize(const std::string& path, uint64_t& size) override;
-    std::unique_ptr<OutputFile> CreateFile(const std::string& path) override;
+    std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& path) override;
     std::unique_ptr<OutputFile> OpenForAppend(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
-    bool ReplaceFile(const std::string& from, const std::string& to) override;
+    bool MoveReplacing(const std::string& from, const std::string& to) override;
     std::string LastError() const override { return lastError_; }
 
 private:

@@ -19,7 +19,7 @@ bool BytesPlayerTemplate::WriteTo(const std::string& path, BuildFileSystem& file
         if (error) *error = "the player program is missing";
         return false;
     }
-    auto out = files.CreateFile(path);
+    auto out = files.CreateOrTruncate(path);
     if (!out) {
         if (error) *error = files.LastError();
         return false;
@@ -229,7 +229,7 @@ private:
         header.playTime = static_cast<double>(req_.playSeconds);
         header.SetSaverName(name);
 
-        working_ = p_.files.CreateFile(result_.workingPath);
+        working_ = p_.files.CreateOrTruncate(result_.workingPath);
         if (!working_) return Fail(CannotWrite(result_.workingPath));
         workingCreated_ = true;
         OutputFileSink sink(*working_);
@@ -349,7 +349,7 @@ private:
         }
         if (!WriteU32(*out, l) || !out->Close()) return Fail(CannotWrite(staging_));
         in.reset();
-        if (!p_.files.ReplaceFile(staging_, result_.resultPath)) {
+        if (!p_.files.MoveReplacing(staging_, result_.resultPath)) {
             return Fail("the finished screen saver could not be moved to " +
                         Quoted(result_.resultPath) + ": " + p_.files.LastError());
         }
@@ -400,6 +400,15 @@ private:
 };
 
 }  // namespace
+
+std::string InstallScreenSaverCommand(const std::string& resultPath, const std::string& systemFolder) {
+    std::string program = "rundll32.exe";
+    if (!systemFolder.empty()) {
+        const bool separated = systemFolder.back() == '\\' || systemFolder.back() == '/';
+        program = "\"" + systemFolder + (separated ? "" : "\\") + program + "\"";
+    }
+    return program + " desk.cpl,InstallScreenSaver " + resultPath;
+}
 
 BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& busy) {
     return Build(request, ports).Run(busy);

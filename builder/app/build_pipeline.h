@@ -169,6 +169,12 @@ struct ChunkCopy {
 ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Sleeper& sleeper,
                        int32_t pauseMs);
 
+// The command that opens the system's screen-saver installation dialog for `resultPath`:
+// "rundll32.exe desk.cpl,InstallScreenSaver " and the path, unquoted. With a system folder
+// the program is named by its full path, so no rundll32.exe in the current folder or on
+// the search path is started instead.
+std::string InstallScreenSaverCommand(const std::string& resultPath, const std::string& systemFolder);
+
 // The whole build. Clears `busy` at the end of every build it started, except after a stop
 // request (the window is closing then).
 BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& busy);

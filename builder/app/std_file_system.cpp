@@ -88,7 +88,7 @@ bool StdFileSystem::FileSize(const std::string& path, uint64_t& size) {
     return true;
 }
 
-std::unique_ptr<OutputFile> StdFileSystem::CreateFile(const std::string& path) {
+std::unique_ptr<OutputFile> StdFileSystem::CreateOrTruncate(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         lastError_ = std::strerror(errno);
@@ -120,7 +120,7 @@ bool StdFileSystem::RemoveFile(const std::string& path) {
     return true;
 }
 
-bool StdFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+bool StdFileSystem::MoveReplacing(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::rename(fs::path(from), fs::path(to), ec);  // replaces `to` in one step
     if (ec) lastError_ = ec.message();

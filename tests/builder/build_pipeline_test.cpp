@@ -24,13 +24,13 @@ public:
     bool FolderExists(const std::string& p) override { return real_.FolderExists(p); }
     bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
     bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
-    std::unique_ptr<OutputFile> CreateFile(const std::string& p) override { return Wrap(p, real_.CreateFile(p)); }
+    std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& p) override { return Wrap(p, real_.CreateOrTruncate(p)); }
     std::unique_ptr<OutputFile> OpenForAppend(const std::string& p) override {
         return Wrap(p, real_.OpenForAppend(p));
     }
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
     bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
-    bool ReplaceFile(const std::string& f, const std::string& t) override { return real_.ReplaceFile(f, t); }
+    bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
     std::string LastError() const override { return full_ ? "No space left on device" : real_.LastError(); }
 
 private:
@@ -540,6 +540,16 @@ TEST(CopyInChunks, CopiesWholeChunksThenTheRemainder) {
         bytes.insert(bytes.begin(), 'T');
         EXPECT_EQ(ReadBytes(to), bytes);
     }
+}
+
+TEST(InstallScreenSaverCommand, NamesTheFullProgramPathAndAppendsTheResultUnquoted) {
+    const std::string result = R"(C:\Docs\Velkar ScreenSaver Builder\Screen Saver\My Show.scr)";
+    EXPECT_EQ(InstallScreenSaverCommand(result, ""),
+              "rundll32.exe desk.cpl,InstallScreenSaver " + result);
+    EXPECT_EQ(InstallScreenSaverCommand(result, R"(C:\Windows\system32)"),
+              R"("C:\Windows\system32\rundll32.exe" desk.cpl,InstallScreenSaver )" + result);
+    EXPECT_EQ(InstallScreenSaverCommand(result, R"(C:\Windows\system32\)"),
+              R"("C:\Windows\system32\rundll32.exe" desk.cpl,InstallScreenSaver )" + result);
 }
 
 TEST(ChooseFreeFileName, KeepsThePlannedNameUnlessItIsTaken) {

@@ -1,0 +1,91 @@
+#pragma once
+// The build's imaging on Windows, through the GDI+ flat API (gdiplus.dll): decoding photo
+// files, locking pixels, 24-bit bitmaps over library memory, the vertical flip, the
+// installed encoders and saving with encoder parameters.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/app/encoder_choice.h"
+#include "builder/app/imaging_backend.h"
+
+namespace slide::builder {
+
+// Starts the imaging library (version 1, no debug callback, background thread and external
+// codecs allowed) and shuts it down when destroyed.
+class GdiplusSession {
+public:
+    GdiplusSession();
+    ~GdiplusSession();
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+    bool Started() const { return status_ == 0; }
+
+private:
+    uintptr_t token_ = 0;
+    int status_ = -1;
+};
+
+// A native image and the status of its last failed call. Destroying it disposes the image.
+class GdiplusImage {
+public:
+    explicit GdiplusImage(void* nativeImage = nullptr) : image_(nativeImage) {}
+    ~GdiplusImage();
+    GdiplusImage(const GdiplusImage&) = delete;
+    GdiplusImage& operator=(const GdiplusImage&) = delete;
+
+    // From a file, without embedded colour management; Ok() is false when it cannot be decoded.
+    static std::unique_ptr<GdiplusImage> FromFile(const std::string& path);
+    // A width x height 24-bit bitmap whose pixels the library allocates.
+    static std::unique_ptr<GdiplusImage> Create24(int32_t width, int32_t height);
+
+    bool Ok() const { return image_ != nullptr; }
+    void* Native() const { return image_; }
+    int LastStatus() const { return lastStatus_; }
+    // Keeps a failing status and returns it.
+    int Record(int status) {
+        if (status != 0) lastStatus_ = status;
+        return status;
+    }
+
+private:
+    void* image_;
+    int lastStatus_ = 0;
+};
+
+// Chooses an installed encoder from a file name or MIME type and saves images with it.
+class ImageFileSaver {
+public:
+    explicit ImageFileSaver(const std::string& nameOrType);
+    void SetQuality(int32_t value) { choice_.SetQuality(value); }
+    const EncoderChoice& Choice() const { return choice_; }
+    // 0 on success; 1 without touching the file system when no encoder was found; otherwise
+    // the library's status, which is also recorded in the image.
+    int Save(GdiplusImage& image, const std::string& path);
+
+private:
+    EncoderChoice choice_;
+};
+
+// The installed encoders in the library's order; empty when the list cannot be read.
+std::vector<EncoderInfo> InstalledEncoders();
+
+// Writes a bottom-up frame upright to `path` with the encoder the path's extension selects:
+// a 24-bit bitmap is filled row by row at the lock's pitch, flipped vertically and saved.
+// Returns the saver's status.
+int ExportFrame(const FrameBuffer& frame, const std::string& path, int32_t quality);
+
+class GdiplusImagingBackend final : public ImagingBackend {
+public:
+    std::unique_ptr<DecodedPhoto> DecodeFile(const std::string& path, std::string* error) override;
+    std::vector<EncoderInfo> Encoders() override { return InstalledEncoders(); }
+    ExportResult ExportFrame(const FrameBuffer& frame, const std::string& path, int32_t quality) override;
+};
+
+// Narrow (ANSI code page) to UTF-16 and back.
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+}  // namespace slide::builder

@@ -1,0 +1,35 @@
+#pragma once
+// The player program that the builder carries as a custom resource of its own module.
+
+#include <string>
+
+#include "builder/app/build_pipeline.h"
+
+namespace slide::builder {
+
+inline constexpr int kPlayerResourceId = 154;
+inline constexpr char kPlayerResourceType[] = "QUORINE_SCR";
+
+// Finds resource `id` of type name `type` in the running module and writes all its bytes to
+// `path` in one write (created always, replacing a file, no sharing, normal attributes).
+// 1 on success, 0 when the resource is missing or the file cannot be created or written.
+int WritePlayerTemplate(int id, const char* type, const std::string& path);
+
+class ResourcePlayerTemplate final : public PlayerTemplate {
+public:
+    explicit ResourcePlayerTemplate(int id = kPlayerResourceId, std::string type = kPlayerResourceType)
+        : id_(id), type_(std::move(type)) {}
+    bool WriteTo(const std::string& path, BuildFileSystem& files, std::string* error) override;
+
+private:
+    int id_;
+    std::string type_;
+};
+
+// Starts the system's screen-saver installation dialog for `resultPath` and does not wait.
+class WinExecInstaller final : public SaverInstaller {
+public:
+    void Install(const std::string& resultPath) override;
+};
+
+}  // namespace slide::builder

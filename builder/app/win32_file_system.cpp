@@ -1,0 +1,173 @@
+#include "builder/app/win32_file_system.h"
+
+#include <windows.h>
+
+namespace slide::builder {
+
+namespace {
+
+std::string ErrorText(DWORD code) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+class Win32OutputFile final : public OutputFile {
+public:
+    Win32OutputFile(HANDLE file, std::string* lastError) : file_(file), lastError_(lastError) {}
+    ~Win32OutputFile() override {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    bool Write(const void* data, size_t count) override {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(file_, zero, nullptr, FILE_END)) return Fail();
+        return WriteAll(data, count);
+    }
+    bool WriteAt(uint64_t offset, const void* data, size_t count) override {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return Fail();
+        return WriteAll(data, count);
+    }
+    bool Close() override {
+        if (file_ == INVALID_HANDLE_VALUE) return false;
+        const BOOL closed = CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        if (!closed) Fail();
+        return !failed_;
+    }
+
+private:
+    bool WriteAll(const void* data, size_t count) {
+        if (failed_) return false;
+        const auto* p = static_cast<const uint8_t*>(data);
+        while (count > 0) {
+            const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+            DWORD written = 0;
+            if (!WriteFile(file_, p, chunk, &written, nullptr) || written != chunk) return Fail();
+            p += chunk;
+            count -= chunk;
+        }
+        return true;
+    }
+    bool Fail() {
+        if (!failed_ && lastError_) *lastError_ = ErrorText(GetLastError());
+        failed_ = true;
+        return false;
+    }
+    HANDLE file_;
+    std::string* lastError_;
+    bool failed_ = false;
+};
+
+class Win32InputFile final : public ReadableFile {
+public:
+    Win32InputFile(HANDLE file, uint64_t size) : file_(file), size_(size) {}
+    ~Win32InputFile() override { CloseHandle(file_); }
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, void* destination, size_t count) override {
+        if (offset > size_ || count > size_ - offset) return false;
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return false;
+        auto* p = static_cast<uint8_t*>(destination);
+        while (count > 0) {
+            const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+            DWORD read = 0;
+            if (!ReadFile(file_, p, chunk, &read, nullptr) || read != chunk) return false;
+            p += chunk;
+            count -= chunk;
+        }
+        return true;
+    }
+
+private:
+    HANDLE file_;
+    uint64_t size_;
+};
+
+}  // namespace
+
+void Win32FileSystem::Remember() { lastError_ = ErrorText(GetLastError()); }
+
+bool Win32FileSystem::FileExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool Win32FileSystem::FolderExists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32FileSystem::CreateFolder(const std::string& path) {
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    Remember();
+    return false;
+}
+
+bool Win32FileSystem::FileSize(const std::string& path, uint64_t& size) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        Remember();
+        return false;
+    }
+    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+std::unique_ptr<OutputFile> Win32FileSystem::CreateOrTruncate(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        Remember();
+        return nullptr;
+    }
+    return std::make_unique<Win32OutputFile>(h, &lastError_);
+}
+
+std::unique_ptr<OutputFile> Win32FileSystem::OpenForAppend(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        Remember();
+        return nullptr;
+    }
+    return std::make_unique<Win32OutputFile>(h, &lastError_);
+}
+
+std::unique_ptr<ReadableFile> Win32FileSystem::OpenForRead(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        Remember();
+        return nullptr;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h, &size)) {
+        Remember();
+        CloseHandle(h);
+        return nullptr;
+    }
+    return std::make_unique<Win32InputFile>(h, static_cast<uint64_t>(size.QuadPart));
+}
+
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+    if (DeleteFileA(path.c_str())) return true;
+    Remember();
+    return false;
+}
+
+bool Win32FileSystem::MoveReplacing(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    Remember();
+    return false;
+}
+
+}  // namespace slide::builder

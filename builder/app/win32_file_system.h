@@ -1,0 +1,26 @@
+#pragma once
+// The build's file operations on Windows, with narrow (ANSI code page) paths.
+
+#include "builder/app/build_file_system.h"
+
+namespace slide::builder {
+
+class Win32FileSystem final : public BuildFileSystem {
+public:
+    bool FileExists(const std::string& path) override;
+    bool FolderExists(const std::string& path) override;
+    bool CreateFolder(const std::string& path) override;
+    bool FileSize(const std::string& path, uint64_t& size) override;
+    std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& path) override;
+    std::unique_ptr<OutputFile> OpenForAppend(const std::string& path) override;
+    std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
+    bool RemoveFile(const std::string& path) override;
+    bool MoveReplacing(const std::string& from, const std::string& to) override;
+    std::string LastError() const override { return lastError_; }
+
+private:
+    void Remember();  // the calling thread's last error as text
+    std::string lastError_;
+};
+
+}  // namespace slide::builder

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "builder/app/build_pipeline.h"
+#include "builder/app/gdiplus_imaging.h"
+#include "builder/app/player_resource.h"
+#include "builder/app/win32_file_system.h"
+#include "player/engine/payload_reader.h"
+#include "tests/win32/builder/win32_test_util.h"
+
+namespace slide::builder {
+namespace {
+
+using namespace win32_test;
+
+class RecordingProgress final : public BuildProgress {
+public:
+    void SetProgress(int32_t percent) override { values.push_back(percent); }
+    std::vector<int32_t> values;
+};
+
+class NoSleep final : public Sleeper {
+public:
+    void SleepMs(int32_t) override {}
+};
+
+class StopAtPhoto final : public StopRequest {
+public:
+    explicit StopAtPhoto(int at) : at_(at) {}
+    bool TestAndReset() override { return tests_++ == at_; }
+
+private:
+    int at_;
+    int tests_ = 0;
+};
+
+constexpr int32_t kWidth = 101;  // 303-byte rows: the platform bitmaps pad them
+constexpr int32_t kHeight = 67;
+
+class Win32BuildTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGdiplus(); }
+
+    std::string Photo(const std::string& name, int32_t w, int32_t h, uint32_t seed) {
+        const std::string path = photos + name;
+        EXPECT_EQ(ExportFrame(PictureFrame(w, h, seed), path, 95), 0) << path;
+        return path;
+    }
+    BuildRequest Request(const std::string& name, const std::vector<std::string>& paths) {
+        BuildRequest r;
+        r.nameText = name;
+        for (const auto& p : paths) {
+            PhotoEntry entry;
+            EXPECT_TRUE(MakePhotoEntry(p, entry));
+            r.photos.push_back(entry);
+        }
+        r.playSeconds = 7;
+        r.frameWidth = kWidth;
+        r.frameHeight = kHeight;
+        r.foldersToCreate = {product, output};
+        r.outputFolder = output;
+        r.tempFolder = tempPhotos;
+        r.waitTimeoutMs = 50;
+        return r;
+    }
+    BuildResult Run(const BuildRequest& request, PlayerTemplate* player = nullptr, StopRequest* stop = nullptr) {
+        ResourcePlayerTemplate resource;
+        BuildPorts ports{imaging, files, player ? *player : resource, sleeper, &progress, stop, nullptr};
+        return RunBuild(request, ports, busy);
+    }
+    // The expected record: the photo file fitted as the build fits it.
+    FrameBuffer Fitted(const std::string& photo) {
+        FrameBuffer frame(kWidth, kHeight);
+        std::string error;
+        EXPECT_TRUE(RenderPhotoToFrame(imaging, photo, frame, &error)) << error;
+        return frame;
+    }
+
+    TempFolder root;
+    std::string photos = root.Sub("photos");
+    std::string tempPhotos = root.Sub("temp");
+    std::string product = root.Path() + "Velkar ScreenSaver Builder\\";
+    std::string output = product + "Screen Saver\\";
+    Win32FileSystem files;
+    GdiplusImagingBackend imaging;
+    NoSleep sleeper;
+    RecordingProgress progress;
+    BusyFlag busy;
+};
+
+TEST_F(Win32BuildTest, RoundTripGivesThePayloadLayoutWithEveryPhotoFitted) {
+    const std::vector<std::string> paths = {Photo("Beach.JPG", 300, 100, 1), Photo("scan.png", 40, 90, 2),
+                                            Photo("photo.bmp", kWidth, kHeight, 3)};
+    const BuildResult result = Run(Request("My Show", paths));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.resultPath, output + "My Show.scr");
+    EXPECT_EQ(result.workingPath, output + "My Show.tmp");
+    EXPECT_FALSE(Exists(result.workingPath));
+    EXPECT_EQ(progress.values, (std::vector<int32_t>{33, 66, 100, 0}));
+    EXPECT_FALSE(busy.IsSet());
+
+    const std::vector<uint8_t> player = PlayerResourceBytes();
+    const std::vector<uint8_t> file = ReadBytes(result.resultPath);
+    ASSERT_GT(file.size(), player.size() + 8);
+    EXPECT_TRUE(std::equal(player.begin(), player.end(), file.begin()));
+    MemoryFile reader(file);
+    PlayerState state;
+    const HeaderReadResult header = ReadHeaderFields(reader, state);
+    ASSERT_TRUE(header.usable) << header.problem;
+    EXPECT_EQ(LoadU32(file.data() + player.size()), header.payloadLength);
+    EXPECT_EQ(file.size(), player.size() + header.payloadLength + 8);
+    EXPECT_EQ(state.effectList, (EffectList{5, 5, 5}));
+    EXPECT_EQ(state.imageCount, 3);
+    EXPECT_EQ(state.frameWidth, kWidth);
+    EXPECT_EQ(state.frameHeight, kHeight);
+    EXPECT_EQ(state.orderMode, 0);
+    EXPECT_EQ(state.playTime, 7.0);
+    EXPECT_EQ(header.saverName, "My Show");
+
+    const ImageFormat formats[] = {ImageFormat::Jpeg, ImageFormat::Png, ImageFormat::Bmp};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(paths[k]);
+        const RecordLocation at = LocateRecord(reader, 3, k);
+        ASSERT_TRUE(at.complete);
+        const std::vector<uint8_t> record(file.begin() + ptrdiff_t(at.dataOffset),
+                                          file.begin() + ptrdiff_t(at.dataOffset + at.byteLength));
+        EXPECT_EQ(DetectImageFormat(record.data(), record.size()), formats[k]);
+        if (k == 2) {
+            EXPECT_EQ(at.dataOffset + at.byteLength, file.size() - 4);
+        }
+        const std::string stored = root.Path() + "record" + std::to_string(k) + (k == 0 ? ".jpg" : ".img");
+        WriteBytes(stored, record);
+        Decoded back;
+        ASSERT_TRUE(DecodeWithLibrary(stored, back));
+        ASSERT_EQ(back.width, uint32_t(kWidth));
+        ASSERT_EQ(back.height, uint32_t(kHeight));
+        const auto [mean, largest] = Difference(back, Fitted(paths[k]));
+        if (k == 0) {
+            EXPECT_LT(mean, 4.0);
+        } else {
+            EXPECT_EQ(largest, 0);
+        }
+    }
+    // The temporary photo files are gone again.
+    EXPECT_TRUE(std::filesystem::is_empty(tempPhotos));
+}
+
+TEST_F(Win32BuildTest, SkipsVanishedAndUndecodablePhotosAndPatchesTheCount) {
+    const std::string kept = Photo("kept.png", 30, 30, 1);
+    const std::string gone = Photo("gone.jpg", 30, 30, 2);
+    const std::string letter = photos + "letter.bmp";
+    WriteBytes(letter, {'B', 'M', 'n', 'o'});
+    BuildRequest request = Request("Skips", {gone, kept, letter});
+    DeleteFileA(gone.c_str());
+    const BuildResult result = Run(request);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    ASSERT_EQ(result.skipped.size(), 2u);
+    EXPECT_EQ(result.skipped[0].path, gone);
+    EXPECT_EQ(result.skipped[1].path, letter);
+    MemoryFile reader(ReadBytes(result.resultPath));
+    PlayerState state;
+    ASSERT_TRUE(ReadHeaderFields(reader, state).usable);
+    EXPECT_EQ(state.imageCount, 1);
+    EXPECT_TRUE(LocateRecord(reader, 3, 0).complete);
+}
+
+TEST_F(Win32BuildTest, AMissingPlayerOrFolderEndsTheBuildAndKeepsTheOldScreenSaver) {
+    const std::string photo = Photo("a.png", 20, 20, 1);
+    CreateDirectoryA(product.c_str(), nullptr);
+    CreateDirectoryA(output.c_str(), nullptr);
+    WriteBytes(output + "Keep.scr", {'o', 'l', 'd'});
+    ResourcePlayerTemplate missing(155);
+    const BuildResult result = Run(Request("Keep", {photo}), &missing);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("missing"), std::string::npos) << result.message;
+    EXPECT_EQ(ReadBytes(output + "Keep.scr"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_FALSE(Exists(output + "Keep.tmp"));
+    EXPECT_FALSE(Exists(output + "Keep.new"));
+    EXPECT_FALSE(busy.IsSet());
+
+    // An output folder below a file cannot be created.
+    WriteBytes(root.Path() + "blocker", {'x'});
+    BuildRequest blocked = Request("Keep", {photo});
+    blocked.foldersToCreate = {root.Path() + "blocker\\"};
+    blocked.outputFolder = root.Path() + "blocker\\Screen Saver\\";
+    const BuildResult noFolder = Run(blocked);
+    EXPECT_EQ(noFolder.outcome, BuildOutcome::Failed);
+    EXPECT_NE(noFolder.message.find("output folder"), std::string::npos) << noFolder.message;
+    EXPECT_FALSE(busy.IsSet());
+
+    // With the player, the old file is replaced by the complete new one.
+    const BuildResult built = Run(Request("Keep", {photo}));
+    ASSERT_EQ(built.outcome, BuildOutcome::Built) << built.message;
+    EXPECT_GT(ReadBytes(output + "Keep.scr").size(), PlayerResourceBytes().size());
+}
+
+TEST_F(Win32BuildTest, StopDuringThePhotoLoopLeavesTheWorkingFileAndNoScreenSaver) {
+    const std::string photo = Photo("a.jpg", 20, 20, 1);
+    StopAtPhoto stop(2);
+    const BuildResult result = Run(Request("Stop", {photo, photo, photo}), nullptr, &stop);
+    EXPECT_EQ(result.outcome, BuildOutcome::Stopped);
+    EXPECT_TRUE(Exists(output + "Stop.tmp"));
+    EXPECT_FALSE(Exists(output + "Stop.scr"));
+    EXPECT_EQ(progress.values, (std::vector<int32_t>{33, 66}));
+}
+
+TEST_F(Win32BuildTest, APhotoInTheTemporaryFolderIsNeverOverwritten) {
+    const std::string inTemp = tempPhotos + "beach.jpg";
+    ASSERT_EQ(ExportFrame(PictureFrame(40, 30, 5), inTemp, 95), 0);
+    const auto before = ReadBytes(inTemp);
+    const BuildResult result = Run(Request("Temp", {inTemp}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(ReadBytes(inTemp), before);
+    EXPECT_FALSE(Exists(tempPhotos + "beach~1.jpg"));  // used and deleted again
+}
+
+TEST_F(Win32BuildTest, RefusesNamesThatAreNotPlainFileNames) {
+    const std::string photo = Photo("a.png", 20, 20, 1);
+    for (const char* name : {"..\\evil", "a:b", "CON", "trailing.", "a/b"}) {
+        const BuildResult result = Run(Request(name, {photo}));
+        EXPECT_EQ(result.outcome, BuildOutcome::BadName) << name;
+    }
+    EXPECT_FALSE(Exists(product));
+    EXPECT_FALSE(Exists(root.Path() + "evil.scr"));
+}
+
+}  // namespace
+}  // namespace slide::builder
