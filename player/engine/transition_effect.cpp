@@ -39,15 +39,15 @@ const EffectEntry kEffectTable[kLastEffect + 1] = {
     /* 26 */ {effects::TwentyFiveBoxes, 0, "TwentyFiveBoxes"},
     /* 27 */ {effects::MagnifyAway, 0, "MagnifyAway"},
     /* 28 */ {effects::SettleIn, 0, "SettleIn"},
-    /* 29 */ {nullptr, 0, "SqueezeUp"},
-    /* 30 */ {nullptr, 0, "PushDown"},
+    /* 29 */ {effects::SqueezeUp, 0, "SqueezeUp"},
+    /* 30 */ {effects::PushDown, 0, "PushDown"},
     /* 31 */ {effects::StretchIn, 0, "StretchIn 0"},
     /* 32 */ {effects::StretchIn, 1, "StretchIn 1"},
-    /* 33 */ {nullptr, 0, "UncoverUp"},
-    /* 34 */ {nullptr, 0, "CentreFan"},
-    /* 35 */ {nullptr, 0, "CornerSweep"},
-    /* 36 */ {nullptr, 0, "TopFan"},
-    /* 37 */ {nullptr, 0, "SwingIn"},
+    /* 33 */ {effects::UncoverUp, 0, "UncoverUp"},
+    /* 34 */ {effects::CentreFan, 0, "CentreFan"},
+    /* 35 */ {effects::CornerSweep, 0, "CornerSweep"},
+    /* 36 */ {effects::TopFan, 0, "TopFan"},
+    /* 37 */ {effects::SwingIn, 0, "SwingIn"},
 };
 
 }  // namespace

@@ -1,0 +1,286 @@
+// Angular sweeps: the boundary between the old and the new photo is a ray turning about a pivot,
+// with a soft rim a few degrees wide. No pixel moves: each output pixel is the old pixel, the
+// new pixel or a blend of the two at the same position, or, at the pivot itself, unwritten.
+//
+// A pixel at integer offsets (dx, dy) from the pivot has the distance d = trunc(sqrt(dx^2 +
+// dy^2)) and the angle B = asin(dy / d); B < lower shows one photo, lower <= B < upper the rim
+// blend, B >= upper the other photo.
+//
+// How a row is rendered without an arcsine per pixel: in one row dy is fixed and d alone decides
+// the pixel, and d grows with |dx| (it is the integer square root of dx^2 + dy^2, so the pixels
+// with a given d are two runs of columns, one each side of the pivot). For a boundary angle T
+// with s = sin(T), dy < (s - 1e-9) d means dy / d lies below s by more than the arcsine's
+// rounding can make up, so B < T for sure; dy > (s + 1e-9) d means B >= T for sure. Each such
+// test holds on one end of the row's range of d (the product grows or falls with d), so a binary
+// search finds where it stops holding. What is sure for both boundaries is copied as whole runs
+// of columns; only the distances in between, the rim and a pixel or so at each edge, get the
+// arcsine and the plain comparisons.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "player/effects/arcsine.h"
+#include "player/effects/effects.h"
+
+namespace slide::effects {
+
+namespace {
+
+// Pi with the eight decimals the effects have always stored, and the per-degree factor.
+constexpr double kPi = 3.14159265;
+constexpr double kPerDegree = 1.0 / 180;
+
+double Radians(int32_t degrees) { return degrees * kPi * kPerDegree; }
+
+// A boundary angle T and the cheap tests for B < T.
+struct Boundary {
+    enum Mode { kAlwaysBelow, kNeverBelow, kCompare };
+    double angle = 0.0;
+    Mode mode = kCompare;
+    double low = 0.0;   // sin(T) - margin
+    double high = 0.0;  // sin(T) + margin
+
+    explicit Boundary(double t) : angle(t) {
+        if (t > kHalfPi) {
+            mode = kAlwaysBelow;  // no arcsine exceeds kHalfPi
+        } else if (t < -kHalfPi) {
+            mode = kNeverBelow;
+        } else {
+            const double s = std::sin(t);
+            low = s - 1e-9;
+            high = s + 1e-9;
+        }
+    }
+    bool SurelyBelow(double dy, double d) const {
+        return mode == kAlwaysBelow || (mode == kCompare && dy < low * d);
+    }
+    bool SurelyNotBelow(double dy, double d) const {
+        return mode == kNeverBelow || (mode == kCompare && dy > high * d);
+    }
+};
+
+// B < lower: lowFrame; lower <= B < upper: blend of old and new with weight(B); else highFrame.
+struct SweepShape {
+    int32_t cx;
+    int32_t cy;
+    Boundary lower;
+    Boundary upper;
+    const uint8_t* lowFrame;
+    const uint8_t* highFrame;
+};
+
+struct Range {
+    int64_t first;
+    int64_t last;  // empty when last < first
+    bool Contains(int64_t d) const { return first <= d && d <= last; }
+};
+
+// The distances of [lo, hi] where a test that holds on one end of the range holds.
+template <typename Test>
+Range Where(Test test, int64_t lo, int64_t hi) {
+    const bool atLo = test(lo);
+    const bool atHi = test(hi);
+    if (atLo == atHi) return atLo ? Range{lo, hi} : Range{lo, lo - 1};
+    int64_t yes = atLo ? lo : hi;
+    int64_t no = atLo ? hi : lo;
+    while (std::llabs(yes - no) > 1) {
+        const int64_t mid = yes + (no - yes) / 2;
+        (test(mid) ? yes : no) = mid;
+    }
+    return atLo ? Range{lo, yes} : Range{yes, hi};
+}
+
+int64_t IntegerSqrt(int64_t n) {
+    int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+    while (r * r > n) --r;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return r;
+}
+
+// The smallest |dx| whose distance is at least d.
+int64_t FirstOffset(int64_t d, int64_t dy) {
+    const int64_t m = d * d - dy * dy;
+    if (m <= 0) return 0;
+    int64_t a = IntegerSqrt(m);
+    if (a * a < m) ++a;
+    return a;
+}
+
+enum class Part : uint8_t { kLow, kRim, kHigh };
+
+template <typename Weight>
+class SweepRenderer {
+public:
+    SweepRenderer(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
+                  const uint8_t* newFrame, uint8_t* outFrame, Weight weight)
+        : fx_(fx), shape_(shape), old_(oldFrame), new_(newFrame), out_(outFrame),
+          weight_(weight), w_(fx.GetWidth()), h_(fx.GetHeight()),
+          maxOffset_(std::max(shape.cx, w_ - 1 - shape.cx)) {}
+
+    void Render() {
+        for (int32_t y = 0; y < h_; ++y) RenderRow(y);
+    }
+
+private:
+    void RenderRow(int32_t y) {
+        dy_ = y - shape_.cy;
+        rowOffset_ = static_cast<size_t>(y) * static_cast<size_t>(w_) * 3;
+        const double dy = static_cast<double>(dy_);
+        const int64_t lo = std::max<int64_t>(std::llabs(dy_), 1);  // d = 0 is the pivot: unwritten
+        const int64_t hi = IntegerSqrt(static_cast<int64_t>(maxOffset_) * maxOffset_ + dy_ * dy_);
+        if (lo > hi) return;
+        const Range low = Where(
+            [&](int64_t d) { return shape_.lower.SurelyBelow(dy, static_cast<double>(d)); }, lo, hi);
+        const Range high = Where(
+            [&](int64_t d) { return shape_.upper.SurelyNotBelow(dy, static_cast<double>(d)); }, lo,
+            hi);
+        int64_t d = lo;
+        while (d <= hi) {
+            if (low.Contains(d)) {
+                Copy(d, low.last, shape_.lowFrame);
+                d = low.last + 1;
+            } else if (high.Contains(d)) {
+                Copy(d, high.last, shape_.highFrame);
+                d = high.last + 1;
+            } else {
+                int64_t last = hi;
+                if (low.first > d && low.first <= low.last) last = std::min(last, low.first - 1);
+                if (high.first > d && high.first <= high.last) last = std::min(last, high.first - 1);
+                Evaluate(d, last);
+                d = last + 1;
+            }
+        }
+    }
+
+    // Pixels with distances d0..d1 copied from one frame.
+    void Copy(int64_t d0, int64_t d1, const uint8_t* frame) {
+        const int64_t a0 = FirstOffset(d0, dy_);
+        const int64_t a1 = std::min<int64_t>(FirstOffset(d1 + 1, dy_), maxOffset_ + 1);
+        const int64_t cx = shape_.cx;
+        // Right of the pivot, then left of it (a = 0 is the pivot column, done once).
+        const int64_t rightEnd = std::min<int64_t>(cx + a1, w_);
+        if (cx + a0 < rightEnd) CopyColumns(frame, cx + a0, rightEnd);
+        const int64_t leftStart = std::max<int64_t>(cx - (a1 - 1), 0);
+        const int64_t leftEnd = cx - std::max<int64_t>(a0, 1) + 1;
+        if (leftStart < leftEnd) CopyColumns(frame, leftStart, leftEnd);
+    }
+
+    void CopyColumns(const uint8_t* frame, int64_t x0, int64_t x1) {
+        const size_t offset = rowOffset_ + static_cast<size_t>(x0) * 3;
+        std::memcpy(out_ + offset, frame + offset, static_cast<size_t>(x1 - x0) * 3);
+    }
+
+    // Pixels with distances d0..d1 through the arcsine and the plain comparisons.
+    void Evaluate(int64_t d0, int64_t d1) {
+        const size_t count = static_cast<size_t>(d1 - d0 + 1);
+        part_.resize(count);
+        blendWeight_.resize(count);
+        const double dy = static_cast<double>(dy_);
+        for (size_t k = 0; k < count; ++k) {
+            const double b = Arcsine(dy / static_cast<double>(d0 + static_cast<int64_t>(k)));
+            if (b < shape_.lower.angle) {
+                part_[k] = Part::kLow;
+            } else if (b < shape_.upper.angle) {
+                part_[k] = Part::kRim;
+                blendWeight_[k] = weight_(b);
+            } else {
+                part_[k] = Part::kHigh;
+            }
+        }
+        const int64_t a0 = FirstOffset(d0, dy_);
+        const int64_t a1 = std::min<int64_t>(FirstOffset(d1 + 1, dy_), maxOffset_ + 1);
+        int64_t d = d0;
+        int64_t n = a0 * a0 + dy_ * dy_;
+        for (int64_t a = a0; a < a1; ++a) {
+            while ((d + 1) * (d + 1) <= n) ++d;
+            const size_t k = static_cast<size_t>(d - d0);
+            if (shape_.cx + a < w_) Write(shape_.cx + a, k);
+            if (a >= 1 && a <= shape_.cx) Write(shape_.cx - a, k);
+            n += 2 * a + 1;
+        }
+    }
+
+    void Write(int64_t x, size_t k) {
+        const size_t offset = rowOffset_ + static_cast<size_t>(x) * 3;
+        uint8_t* out = out_ + offset;
+        switch (part_[k]) {
+            case Part::kLow:
+                std::memcpy(out, shape_.lowFrame + offset, 3);
+                break;
+            case Part::kHigh:
+                std::memcpy(out, shape_.highFrame + offset, 3);
+                break;
+            case Part::kRim:
+                BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k]);
+                break;
+        }
+    }
+
+    const TransitionEffect& fx_;
+    const SweepShape& shape_;
+    const uint8_t* old_;
+    const uint8_t* new_;
+    uint8_t* out_;
+    Weight weight_;
+    int32_t w_;
+    int32_t h_;
+    int32_t maxOffset_;  // the largest |dx| in a row
+    int64_t dy_ = 0;
+    size_t rowOffset_ = 0;
+    std::vector<Part> part_;
+    std::vector<double> blendWeight_;
+};
+
+template <typename Weight>
+void RenderSweep(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
+                 const uint8_t* newFrame, uint8_t* outFrame, Weight weight) {
+    SweepRenderer<Weight>(fx, shape, oldFrame, newFrame, outFrame, weight).Render();
+}
+
+}  // namespace
+
+// A wedge about the centre: the new photo opens straight up from the centre, covers the upper
+// half halfway through and closes straight below the centre. The boundary c runs from 180 to
+// -180 degrees; below c - 6 degrees the old photo shows.
+void CentreFan(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
+               uint8_t* outFrame) {
+    const int32_t c = 180 - static_cast<int32_t>(fx.elapsed * 360 / fx.duration);
+    const double boundary = Radians(c);
+    const double rim = kPi * (1.0 / 30);
+    const SweepShape shape{fx.GetWidth() / 2, fx.GetHeight() / 2, Boundary(boundary - rim),
+                           Boundary(boundary), oldFrame, newFrame};
+    RenderSweep(fx, shape, oldFrame, newFrame, outFrame,
+                [=](double b) { return 1 - (boundary - b) / rim; });
+}
+
+// A line turning clockwise about the bottom-left corner, from the left edge (boundary 90
+// degrees and above) to the bottom edge (0 degrees), with a 12-degree rim.
+void CornerSweep(const TransitionEffect& fx, int, const uint8_t* oldFrame,
+                 const uint8_t* newFrame, uint8_t* outFrame) {
+    const int32_t c = 180 - static_cast<int32_t>(fx.elapsed * 180 / fx.duration);
+    const double boundary = Radians(c);
+    const double rim = kPi * (1.0 / 15);
+    const SweepShape shape{0, 0, Boundary(boundary - rim), Boundary(boundary), oldFrame,
+                           newFrame};
+    RenderSweep(fx, shape, oldFrame, newFrame, outFrame,
+                [=](double b) { return 1 - (boundary - b) / rim; });
+}
+
+// A wedge hanging from one row above the middle of the top edge: the boundary c runs from -180
+// to 0 degrees (truncated toward zero); the new photo shows below c - 6 degrees, i.e. from the
+// second half on it opens straight down and widens to both sides.
+void TopFan(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
+            uint8_t* outFrame) {
+    const int32_t c = static_cast<int32_t>(fx.elapsed * 180 / fx.duration - 180);
+    const double boundary = Radians(c);
+    const double rim = kPi * (1.0 / 30);
+    const SweepShape shape{fx.GetWidth() / 2, fx.GetHeight(), Boundary(boundary - rim),
+                           Boundary(boundary), newFrame, oldFrame};
+    RenderSweep(fx, shape, oldFrame, newFrame, outFrame,
+                [=](double b) { return (boundary - b) / rim; });
+}
+
+}  // namespace slide::effects
