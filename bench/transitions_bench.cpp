@@ -23,7 +23,10 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr double kDuration = 1.5;
 const double kProgress[] = {0.1, 0.3, 0.5, 0.7, 0.9};
+// The baseline runs before and after the effects; the table uses the faster of the two, so a
+// busy moment of the machine at the start does not flatter the ratios.
 const char* const kBaselineName = "baseline: copy old, new and out";
+const char* const kBaselineAgainName = "baseline again: copy old, new and out";
 
 // Photo-like content: smooth gradients with some noise, different in the two frames.
 std::vector<uint8_t> TestFrame(uint32_t seed) {
@@ -102,11 +105,14 @@ public:
     }
 
     void PrintTable() const {
-        const auto baseline = times_.find(kBaselineName);
-        if (baseline == times_.end()) return;
-        const double base = baseline->second;
+        double base = 0;
+        for (const char* name : {kBaselineName, kBaselineAgainName}) {
+            const auto it = times_.find(name);
+            if (it != times_.end() && (base == 0 || it->second < base)) base = it->second;
+        }
+        if (base == 0) return;
         std::printf("\n1920 x 1080 step, one core: mean and worst over p = 0.1 .. 0.9\n");
-        std::printf("baseline (copying three frames): %.3f ms\n\n", base);
+        std::printf("baseline (copying three frames, faster of two runs): %.3f ms\n\n", base);
         std::printf("%-6s %-20s %9s %7s %9s %7s\n", "effect", "name", "mean ms", "ratio", "worst ms", "ratio");
         for (int32_t number = slide::kFirstEffect; number <= slide::kLastEffect; ++number) {
             double sum = 0, worst = 0;
@@ -141,6 +147,7 @@ int main(int argc, char** argv) {
                 ->MinTime(0.2);
         }
     }
+    benchmark::RegisterBenchmark(kBaselineAgainName, Baseline)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TableReporter reporter;

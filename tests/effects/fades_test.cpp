@@ -95,6 +95,8 @@ void PlainMosaic(const TransitionEffect& fx, const uint8_t* o, const uint8_t* n,
         std::memcpy(out, o, fx.FrameBytes());
         l = g * static_cast<double>(pf) > f ? static_cast<int32_t>(g * static_cast<double>(pf)) : f;
     }
+    // A smaller side under 40 has no smallest block; the engine then uses blocks of one pixel.
+    l = std::max(l, 1);
     for (int32_t y = 0; y < H; ++y) {
         for (int32_t x = 0; x < W; ++x) {
             uint8_t* px = fx.PixelAt(out, x, y);
@@ -151,13 +153,13 @@ struct Size {
     int32_t w, h;
 };
 
-std::vector<Size> Sizes(std::mt19937& rng, int32_t minSide) {
-    std::vector<Size> sizes = {{40, 40},  {41, 43},  {61, 45},  {97, 53},   {120, 90},
-                               {161, 120}, {203, 67}, {45, 200}, {317, 41}};
-    if (minSide == 1) {
-        for (Size s : {Size{1, 1}, Size{7, 5}, Size{29, 3}, Size{3, 29}}) sizes.push_back(s);
-    }
-    std::uniform_int_distribution<int32_t> side(std::max(minSide, 40), 300);
+// Odd widths, rows that are not a multiple of 4 bytes, frames below the mosaic's smallest
+// block (a smaller side under 40) and below the averaged square (width under 30).
+std::vector<Size> Sizes(std::mt19937& rng) {
+    std::vector<Size> sizes = {{40, 40},  {41, 43},  {61, 45},  {97, 53},  {120, 90},
+                               {161, 120}, {203, 67}, {45, 200}, {317, 41}, {1, 1},
+                               {7, 5},    {29, 3},   {3, 29},   {60, 39},  {39, 60}};
+    std::uniform_int_distribution<int32_t> side(1, 300);
     for (int i = 0; i < 6; ++i) sizes.push_back({side(rng), side(rng)});
     return sizes;
 }
@@ -173,13 +175,12 @@ TEST(Fades, MatchThePlainFormulasOnRandomSizesAndProgress) {
     struct Case {
         int32_t number;
         std::function<void(const TransitionEffect&, const uint8_t*, const uint8_t*, uint8_t*)> plain;
-        int32_t minSide;
     };
-    const Case cases[] = {{5, PlainCrossFade, 1}, {6, PlainFadeThroughBlack, 1}, {10, PlainMosaic, 40}};
+    const Case cases[] = {{5, PlainCrossFade}, {6, PlainFadeThroughBlack}, {10, PlainMosaic}};
     std::mt19937 rng(11);
     uint32_t seed = 1;
     for (const Case& c : cases) {
-        const auto sizes = Sizes(rng, c.minSide);
+        const auto sizes = Sizes(rng);
         const auto progress = Progress(rng);
         for (int32_t bpp : {3, 4}) {
             for (const Size& size : sizes) {
@@ -202,7 +203,7 @@ TEST(Fades, RandomDissolveMatchesThePlainDrawsAndAdvancesTheGenerator) {
     std::mt19937 rng(19);
     uint32_t seed = 1;
     for (int32_t bpp : {3, 4}) {
-        for (const Size& size : Sizes(rng, 1)) {
+        for (const Size& size : Sizes(rng)) {
             for (double p : Progress(rng)) {
                 const Step s = MakeRandomStep(19, size.w, size.h, bpp, p * 1.5, 1.5, seed++);
                 const uint32_t state = static_cast<uint32_t>(rng());
