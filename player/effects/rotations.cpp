@@ -58,10 +58,6 @@ Rotation MakeRotation(int32_t degrees, int32_t w, int32_t h) {
     return r;
 }
 
-// trunc(t + 0.5) for a single-precision t, the sum taken in double precision where it is
-// exact (in single precision 0.5 - 2^-25 + 0.5 would round up to 1).
-inline int32_t RoundF(float t) { return static_cast<int32_t>(static_cast<double>(t) + 0.5); }
-
 // Where the sources along one axis lie: the turned coordinates first..last (whole pixels)
 // fall inside the photo, offsets[c - first] is the byte offset of that source column or row
 // in the frame; every other coordinate falls outside.
@@ -126,19 +122,26 @@ void ClipRun(const F& f, bool rising, int32_t lo, int32_t hi, int32_t& j0, int32
     }
 }
 
+// trunc(t + 0.5) for the single-precision t of the turned coordinates, in single precision:
+// t + 0.5f rounds to the same integer as the exact sum for every |t| < 2^22 except
+// t = 0.5 - 2^-25, where it rounds up to 1; that one value is corrected.
+inline int32_t RoundTurned(float t) {
+    return static_cast<int32_t>(t + 0.5f) - (t == 0.49999997f ? 1 : 0);
+}
+
 // Maps every output pixel (column j, row i from the top) through the rotation with
-// u = j + uShift and v = i + vShift, and calls draw(memoryRow, j0, n, offsets) for the run of
-// columns j0..j0+n-1 of each row whose sources lie inside the photo, offsets[k] being the
-// byte offset of the source pixel of column j0 + k.
+// u = j + uShift and v = i + vShift and, for the run of columns j0..j0+n-1 of each row whose
+// sources lie inside the photo, copies those source pixels of `source` to target(row, j0, n)
+// and then calls finish(row, j0, n), row being the memory row.
 //
 // The turned coordinate xr = round(rowX + cs u) never decreases along a row when cs >= 0 and
 // never increases when cs < 0 (each step is a rounded sum of a fixed term and a monotone
 // product); likewise yr = round(rowY - sn u). So the columns whose xr and yr both lie in the
 // photo's ranges form a single run, and only that run needs its pixels mapped.
-template <typename Draw>
-void ForEachCoveredRun(const TransitionEffect& fx, const Rotation& r, int32_t uShift,
-                       int32_t vShift, const AxisMap& columns, const AxisMap& rows,
-                       const Draw& draw) {
+template <typename Target, typename Finish>
+void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, int32_t vShift,
+                const AxisMap& columns, const AxisMap& rows, const uint8_t* source,
+                const Target& target, const Finish& finish) {
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     if (columns.first > columns.last || rows.first > rows.last) return;
@@ -149,31 +152,50 @@ void ForEachCoveredRun(const TransitionEffect& fx, const Rotation& r, int32_t uS
         colY[static_cast<size_t>(j)] = r.sn * u;
     }
     std::vector<int32_t> xi(static_cast<size_t>(w)), yi(static_cast<size_t>(w));
-    std::vector<int32_t> offsets(static_cast<size_t>(w));
     const float* cx = colX.data();
     const float* cy = colY.data();
     const int32_t* columnOffsets = columns.offsets.data() - columns.first;
     const int32_t* rowOffsets = rows.offsets.data() - rows.first;
+    // A four-byte move may read the byte after a source pixel unless it is the frame's last.
+    const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
     for (int32_t i = 0; i < h; ++i) {
         const int32_t v = i + vShift;
         const float cv = r.cs * v;
         const float rowX = r.l + r.sn * v;
         const float rowY = r.m + cv;
-        const auto turnedX = [&](int32_t j) { return RoundF(rowX + cx[j]); };
-        const auto turnedY = [&](int32_t j) { return RoundF(rowY - cy[j]); };
+        const auto turnedX = [&](int32_t j) { return RoundTurned(rowX + cx[j]); };
+        const auto turnedY = [&](int32_t j) { return RoundTurned(rowY - cy[j]); };
         int32_t j0 = 0, j1 = w;
         ClipRun(turnedX, r.cs >= 0.0f, columns.first, columns.last, j0, j1);
         ClipRun(turnedY, r.sn <= 0.0f, rows.first, rows.last, j0, j1);
         if (j0 >= j1) continue;
         int32_t* xr = xi.data();
         int32_t* yr = yi.data();
-        for (int32_t j = j0; j < j1; ++j) {
-            xr[j] = RoundF(rowX + cx[j]);
-            yr[j] = RoundF(rowY - cy[j]);
+        for (int32_t j = j0; j < j1; ++j) {  // whole rows of coordinates, four at a time
+            xr[j] = RoundTurned(rowX + cx[j]);
+            yr[j] = RoundTurned(rowY - cy[j]);
         }
-        int32_t* o = offsets.data() - j0;
-        for (int32_t j = j0; j < j1; ++j) o[j] = rowOffsets[yr[j]] + columnOffsets[xr[j]];
-        draw(h - 1 - i, j0, j1 - j0, offsets.data());
+        const int32_t row = h - 1 - i;
+        uint8_t* out = target(row, j0, j1 - j0);
+        for (int32_t j = j0; j + 1 < j1; ++j) {
+            const int32_t offset = rowOffsets[yr[j]] + columnOffsets[xr[j]];
+            const uint8_t* px = source + offset;
+            if (offset <= wideLimit) {
+                uint32_t value;
+                std::memcpy(&value, px, 4);
+                std::memcpy(out, &value, 4);  // the next pixel overwrites the fourth byte
+            } else {
+                out[0] = px[0];
+                out[1] = px[1];
+                out[2] = px[2];
+            }
+            out += 3;
+        }
+        const uint8_t* px = source + rowOffsets[yr[j1 - 1]] + columnOffsets[xr[j1 - 1]];
+        out[0] = px[0];
+        out[1] = px[1];
+        out[2] = px[2];
+        finish(row, j0, j1 - j0);
     }
 }
 
@@ -189,20 +211,22 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
     const Rotation r = MakeRotation(degrees, w, h);
     const AxisMap columns = ScaledAxis(s, w, 0, 3);
     const AxisMap rows = ScaledAxis(s, h, (h - 1) * stride, -stride);
-    const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
+    const auto at = [&](int32_t row, int32_t j0) {
+        return static_cast<size_t>(row) * stride + static_cast<size_t>(j0) * 3;
+    };
+    if (s == 1.0f) {  // full opacity: the blend gives the source exactly
+        DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source,
+                   [&](int32_t row, int32_t j0, int32_t) { return outFrame + at(row, j0); },
+                   [](int32_t, int32_t, int32_t) {});
+        return;
+    }
     std::vector<uint8_t> gathered(static_cast<size_t>(stride));
-    ForEachCoveredRun(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows,
-                      [&](int32_t row, int32_t j0, int32_t n, const int32_t* offsets) {
-                          const size_t at = static_cast<size_t>(row) * stride +
-                                            static_cast<size_t>(j0) * 3;
-                          if (s == 1.0f) {  // full opacity: the blend gives the source exactly
-                              GatherPixels(outFrame + at, source, offsets, n, wideLimit);
-                              return;
-                          }
-                          GatherPixels(gathered.data(), source, offsets, n, wideLimit);
-                          BlendBytes(outFrame + at, background + at, gathered.data(), s,
-                                     static_cast<size_t>(n) * 3);
-                      });
+    DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source,
+               [&](int32_t, int32_t, int32_t) { return gathered.data(); },
+               [&](int32_t row, int32_t j0, int32_t n) {
+                   BlendBytes(outFrame + at(row, j0), background + at(row, j0), gathered.data(),
+                              s, static_cast<size_t>(n) * 3);
+               });
 }
 
 }  // namespace
@@ -230,14 +254,12 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     const int32_t shiftUp = static_cast<int32_t>(std::sqrt(static_cast<double>(d))) - h / 2;
 
     const int32_t stride = w * 3;
-    const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
-    ForEachCoveredRun(fx, r, (r.bw - w) / 2 - static_cast<int32_t>(lx), (r.bh - h) / 2 + shiftUp,
-                      DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride),
-                      [&](int32_t row, int32_t j0, int32_t n, const int32_t* offsets) {
-                          uint8_t* out = outFrame + static_cast<size_t>(row) * stride +
-                                         static_cast<size_t>(j0) * 3;
-                          GatherPixels(out, oldFrame, offsets, n, wideLimit);
-                      });
+    DrawTurned(fx, r, (r.bw - w) / 2 - static_cast<int32_t>(lx), (r.bh - h) / 2 + shiftUp,
+               DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride), oldFrame,
+               [&](int32_t row, int32_t j0, int32_t) {
+                   return outFrame + static_cast<size_t>(row) * stride + static_cast<size_t>(j0) * 3;
+               },
+               [](int32_t, int32_t, int32_t) {});
 }
 
 // Effect 15: the old photo spins one full turn clockwise while it shrinks toward the top-left
