@@ -1,6 +1,6 @@
 // The build pipeline on 20 photos of 4000 x 3000 (JPEG) at 1920 x 1080, pauses off, against
-// ImageMagick doing the same fit and encode per photo, and our JPEG decode alone (the part of
-// a photo's work that no fitting can avoid) as the baseline. Peak memory of whole builds of
+// ImageMagick doing the same fit and encode per photo, and a whole decode of one photo (what
+// the fitting would cost at least if it read every decoded pixel) as the baseline. Peak memory of whole builds of
 // 2 and 20 photos shows that it does not grow with the number of photos.
 #include <benchmark/benchmark.h>
 
@@ -107,7 +107,7 @@ void PerPhoto(benchmark::State& state, double seconds, int photos) {
     state.counters["ms_per_photo"] = benchmark::Counter(seconds * 1000.0 / photos / double(state.iterations()));
 }
 
-// Baseline: decoding one photo file, the least work per photo.
+// Baseline: reading and decoding one whole photo file to 32-bit pixels.
 void BM_Baseline_DecodeOnePhoto(benchmark::State& state) {
     Fixture& f = Shared();
     double total = 0;

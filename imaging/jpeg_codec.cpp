@@ -6,6 +6,8 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "builder/app/photo_fitting.h"
+
 namespace slide {
 
 namespace {
@@ -79,8 +81,80 @@ bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::strin
     return true;
 }
 
+bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error) {
+    if (count < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+        SetError(error, "not a JPEG file");
+        return false;
+    }
+    if (frame.Empty()) {
+        SetError(error, "no frame");
+        return false;
+    }
+    jpeg_decompress_struct info{};
+    ErrorManager manager{};
+    info.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = ExitWithMessage;
+    manager.base.output_message = NoOutput;
+    std::vector<uint8_t> row;
+    if (setjmp(manager.jump)) {
+        jpeg_destroy_decompress(&info);
+        SetError(error, std::string("JPEG: ") + manager.message);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(count));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info);
+        SetError(error, "JPEG: CMYK pictures are not read");
+        return false;
+    }
+    if (info.image_width > kMaxDecodedSide || info.image_height > kMaxDecodedSide) {
+        jpeg_destroy_decompress(&info);
+        SetError(error, "JPEG: the picture is too large to decode");
+        return false;
+    }
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    const uint32_t W = info.output_width, H = info.output_height;
+    const builder::PhotoFit fit = builder::ComputeFit(W, H, frame.Width(), frame.Height());
+    const std::vector<uint32_t> columns = builder::SourceColumnOffsets(fit, W, 3);
+    row.resize(static_cast<size_t>(W) * 3);
+    JSAMPROW rowPointer = row.data();
+
+    // Fitted rows counted from the bottom sample source rows counted from the top: the
+    // highest fitted row samples the first source row needed. Rows are decoded in file order.
+    int32_t y = fit.height - 1;
+    while (y >= 0 && builder::SourceIndex(y, fit.scaleY) >= H) --y;
+    uint32_t loaded = UINT32_MAX;
+    for (; y >= 0; --y) {
+        const uint32_t source = H - 1 - builder::SourceIndex(y, fit.scaleY);
+        if (source != loaded) {
+            if (source > info.output_scanline) jpeg_skip_scanlines(&info, source - info.output_scanline);
+            jpeg_read_scanlines(&info, &rowPointer, 1);
+            loaded = source;
+        }
+        uint8_t* dst = frame.Pixel(fit.offsetX, fit.offsetY + y);
+        for (const uint32_t offset : columns) {
+            const uint8_t* s = row.data() + offset;
+            dst[0] = s[0];
+            dst[1] = s[1];
+            dst[2] = s[2];
+            dst += 3;
+        }
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 bool EncodeJpeg(const FrameBuffer& frame, int quality, std::vector<uint8_t>& bytes,
                 std::string* error) {
+    return EncodeJpeg(frame, quality, JpegLayout{}, bytes, error);
+}
+
+bool EncodeJpeg(const FrameBuffer& frame, int quality, const JpegLayout& layout,
+                std::vector<uint8_t>& bytes, std::string* error) {
     if (frame.Empty()) {
         SetError(error, "empty picture");
         return false;
@@ -106,6 +180,13 @@ bool EncodeJpeg(const FrameBuffer& frame, int quality, std::vector<uint8_t>& byt
     info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (layout.grey) {
+        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    } else {
+        info.comp_info[0].h_samp_factor = layout.lumaH;
+        info.comp_info[0].v_samp_factor = layout.lumaV;
+    }
+    if (layout.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     // The frame's last memory row is the top of the picture.
     while (info.next_scanline < info.image_height) {

@@ -15,9 +15,25 @@ inline constexpr uint32_t kMaxDecodedSide = 65535;
 // Decodes a baseline or progressive JPEG (colour or grey) to 32-bit pixels, alpha 255.
 bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error);
 
+// Decodes a JPEG and fits it into `frame` exactly as the build's photo fitting does on the
+// decoded pixels, but row by row: only the rows that fitted rows sample are colour-converted,
+// and no whole decoded picture is held.
+bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error);
+
 // Encodes a bottom-up BGR frame as an upright JPEG (first row of the file = top of the
 // picture) at `quality` 1..100.
 bool EncodeJpeg(const FrameBuffer& frame, int quality, std::vector<uint8_t>& bytes,
                 std::string* error);
+
+// The same with a choice of chroma subsampling (horizontal x vertical factor of the first
+// component: 2x2, 2x1, 1x1), progressive coding or grey output, as cameras write them.
+struct JpegLayout {
+    int lumaH = 2;
+    int lumaV = 2;
+    bool progressive = false;
+    bool grey = false;
+};
+bool EncodeJpeg(const FrameBuffer& frame, int quality, const JpegLayout& layout,
+                std::vector<uint8_t>& bytes, std::string* error);
 
 }  // namespace slide

@@ -126,6 +126,22 @@ std::unique_ptr<builder::DecodedPhoto> LinuxImagingBackend::DecodeFile(const std
     return std::make_unique<BgraPhoto>(std::move(image));
 }
 
+bool LinuxImagingBackend::FitPhotoFile(const std::string& path, FrameBuffer& frame, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        if (error) *error = "cannot read the file";
+        return false;
+    }
+    if (DetectImageFormat(bytes.data(), bytes.size()) == ImageFormat::Jpeg) {
+        return FitJpegToFrame(bytes.data(), bytes.size(), frame, error);
+    }
+    BgraImage image;
+    if (!DecodeImageBytes(bytes.data(), bytes.size(), image, error)) return false;
+    const builder::ArgbPixels pixels{image.pixels.data(), static_cast<ptrdiff_t>(image.Stride()), image.width,
+                                     image.height};
+    return builder::FitPhotoToFrame(pixels, frame);
+}
+
 ExportResult LinuxImagingBackend::ExportFrame(const FrameBuffer& frame, const std::string& path,
                                               int32_t quality) {
     builder::EncoderChoice choice = builder::ChooseEncoder(path, StandardEncoders());

@@ -25,6 +25,8 @@ builder::ExportResult EncodeFrame(const FrameBuffer& frame, const std::string& m
 class LinuxImagingBackend final : public builder::ImagingBackend {
 public:
     std::unique_ptr<builder::DecodedPhoto> DecodeFile(const std::string& path, std::string* error) override;
+    // JPEG photos are decoded row by row straight into the frame.
+    bool FitPhotoFile(const std::string& path, FrameBuffer& frame, std::string* error) override;
     std::vector<builder::EncoderInfo> Encoders() override { return StandardEncoders(); }
     builder::ExportResult ExportFrame(const FrameBuffer& frame, const std::string& path,
                                       int32_t quality) override;

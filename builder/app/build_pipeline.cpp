@@ -416,7 +416,11 @@ BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& b
 
 bool RenderPhotoToFrame(ImagingBackend& imaging, const std::string& path, FrameBuffer& frame,
                         std::string* error) {
-    std::unique_ptr<DecodedPhoto> photo = imaging.DecodeFile(path, error);
+    return imaging.FitPhotoFile(path, frame, error);
+}
+
+bool ImagingBackend::FitPhotoFile(const std::string& path, FrameBuffer& frame, std::string* error) {
+    std::unique_ptr<DecodedPhoto> photo = DecodeFile(path, error);
     if (!photo) return false;
     if (photo->Width() == 0 || photo->Height() == 0) {
         if (error) *error = "the picture has no pixels";

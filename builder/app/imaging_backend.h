@@ -44,14 +44,18 @@ public:
     virtual std::unique_ptr<DecodedPhoto> DecodeFile(const std::string& path, std::string* error) = 0;
     // The installed encoders, in the platform's order.
     virtual std::vector<EncoderInfo> Encoders() = 0;
+    // Decodes `path` and fits it into `frame` (screen size, black). This decodes the whole
+    // photo, locks it and fits it; a backend may decode row by row instead, as long as the
+    // frame receives the same bytes.
+    virtual bool FitPhotoFile(const std::string& path, FrameBuffer& frame, std::string* error);
     // Writes the bottom-up frame upright to `path` with the encoder that the path's extension
     // selects, JPEG at `quality`. Replaces a file that exists at `path`.
     virtual ExportResult ExportFrame(const FrameBuffer& frame, const std::string& path,
                                      int32_t quality) = 0;
 };
 
-// Decodes `path` and fits it into `frame` (screen size, black). False with a reason when the
-// photo cannot be decoded or read.
+// Decodes `path` and fits it into `frame` (screen size, black) through the backend. False
+// with a reason when the photo cannot be decoded or read.
 bool RenderPhotoToFrame(ImagingBackend& imaging, const std::string& path, FrameBuffer& frame,
                         std::string* error);
 

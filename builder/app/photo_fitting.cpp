@@ -1,7 +1,5 @@
 #include "builder/app/photo_fitting.h"
 
-#include <cstring>
-#include <vector>
 
 namespace slide::builder {
 
@@ -29,27 +27,28 @@ PhotoFit ComputeFit(uint32_t photoWidth, uint32_t photoHeight, int32_t screenWid
     return fit;
 }
 
+std::vector<uint32_t> SourceColumnOffsets(const PhotoFit& fit, uint32_t photoWidth, uint32_t bytesPerPixel) {
+    std::vector<uint32_t> offsets;
+    offsets.reserve(static_cast<size_t>(fit.width));
+    for (int32_t x = 0; x < fit.width; ++x) {
+        const uint32_t rx = SourceIndex(x, fit.scaleX);
+        if (rx >= photoWidth) break;
+        offsets.push_back(rx * bytesPerPixel);
+    }
+    return offsets;
+}
+
 bool FitPhotoToFrame(const ArgbPixels& photo, FrameBuffer& frame) {
     if (photo.scan0 == nullptr || photo.width == 0 || photo.height == 0 || frame.Empty()) {
         return false;
     }
     const PhotoFit fit = ComputeFit(photo.width, photo.height, frame.Width(), frame.Height());
-    const double sx = fit.scaleX;
-    const double sy = fit.scaleY;
-
-    // The source column of every fitted column, computed once. The index grows with x, so
-    // the columns that stay inside the photo are a prefix.
-    std::vector<uint32_t> sourceOffset;
-    sourceOffset.reserve(static_cast<size_t>(fit.width));
-    for (int32_t x = 0; x < fit.width; ++x) {
-        const auto rx = static_cast<uint32_t>(static_cast<double>(x) / sx + 0.5);
-        if (rx >= photo.width) break;
-        sourceOffset.push_back(rx * 4);
-    }
+    // The source column of every fitted column, computed once.
+    const std::vector<uint32_t> sourceOffset = SourceColumnOffsets(fit, photo.width, 4);
     const size_t columns = sourceOffset.size();
 
     for (int32_t y = 0; y < fit.height; ++y) {
-        const auto ry = static_cast<uint32_t>(static_cast<double>(y) / sy + 0.5);
+        const uint32_t ry = SourceIndex(y, fit.scaleY);
         if (ry >= photo.height) break;  // grows with y as well
         const uint8_t* src = photo.scan0 + static_cast<ptrdiff_t>(photo.height - 1 - ry) * photo.stride;
         uint8_t* dst = frame.Pixel(fit.offsetX, fit.offsetY + y);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "player/engine/frame_buffer.h"
 
@@ -33,6 +34,16 @@ struct PhotoFit {
 // other side is the truncated quotient of the integer product. Needs W, H, width, height >= 1.
 PhotoFit ComputeFit(uint32_t photoWidth, uint32_t photoHeight, int32_t screenWidth,
                     int32_t screenHeight);
+
+// The source index that fitted index i samples: i / scale rounded, halves up.
+inline uint32_t SourceIndex(int32_t i, float scale) {
+    return static_cast<uint32_t>(static_cast<double>(i) / static_cast<double>(scale) + 0.5);
+}
+
+// For each fitted column, the byte offset of its source pixel in a row of `bytesPerPixel`
+// pixels; only the columns whose source lies inside the photo (a prefix, since the index
+// grows with the column).
+std::vector<uint32_t> SourceColumnOffsets(const PhotoFit& fit, uint32_t photoWidth, uint32_t bytesPerPixel);
 
 // Draws the photo into `frame` (its size is the screen's; the caller has filled it with
 // black). Only the fitted rectangle is written. Fitted row y (counted from the bottom) samples

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "builder/app/build_pipeline.h"
+#include "builder/app/photo_import.h"
 #include "imaging/linux_imaging_backend.h"
 #include "player/engine/payload_reader.h"
 #include "tests/builder/build_test_util.h"
@@ -493,6 +494,31 @@ TEST_F(BuildTest, ASecondBuildWhileOneRunsDoesNothing) {
     EXPECT_EQ(result.outcome, BuildOutcome::AlreadyBusy);
     EXPECT_FALSE(fs::exists(product));
     EXPECT_TRUE(busy.IsSet());
+}
+
+TEST_F(BuildTest, ImportDecodesOnceAndKeepsFilesThatAreNoPictures) {
+    const std::string jpeg = Photo("Beach.JPG", 64, 48, 1);
+    const std::string png = Photo("scan.png", 20, 30, 2);
+    const std::string text = photos + "readme.jpg";
+    WriteBytes(text, {'t', 'e', 'x', 't'});
+    const std::tuple<std::string, uint32_t, uint32_t, bool> cases[] = {
+        {jpeg, 64, 48, true}, {png, 20, 30, true}, {text, 0, 0, false}, {photos + "missing.bmp", 0, 0, false},
+    };
+    for (const auto& [path, w, h, decoded] : cases) {
+        SCOPED_TRACE(path);
+        ImportedPhoto photo;
+        ASSERT_TRUE(ImportPhoto(path, imaging, photo));
+        EXPECT_STREQ(photo.entry.path, path.c_str());
+        EXPECT_EQ(photo.entry.width, w);
+        EXPECT_EQ(photo.entry.height, h);
+        EXPECT_EQ(photo.image != nullptr, decoded);
+    }
+    ImportedPhoto beach;
+    ASSERT_TRUE(ImportPhoto(jpeg, imaging, beach));
+    EXPECT_STREQ(beach.entry.name, "Beach");
+    EXPECT_STREQ(beach.entry.extension, ".JPG");
+    ImportedPhoto tooLong;
+    EXPECT_FALSE(ImportPhoto("/" + std::string(300, 'x') + ".jpg", imaging, tooLong));
 }
 
 TEST(BusyFlag, LetsExactlyOneOfManySimultaneousRequestsIn) {

@@ -6,6 +6,7 @@
 
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
+#include "builder/app/photo_fitting.h"
 #include "imaging/linux_imaging_backend.h"
 #include "player/engine/payload_format.h"
 
@@ -249,6 +250,43 @@ TEST(LinuxImagingBackend, ListsTheStandardEncodersAndWritesWhatItCan) {
         }
     }
     fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace slide
+
+namespace slide {
+namespace {
+
+// Row-by-row fitting must give the bytes of a whole decode followed by the fitting.
+TEST(JpegCodec, FitsRowByRowExactlyAsTheWholeDecodeDoes) {
+    std::mt19937 rng(1218);
+    const JpegLayout layouts[] = {{2, 2, false, false}, {2, 1, false, false}, {1, 1, false, false},
+                                  {2, 2, true, false}, {1, 1, false, true}};
+    for (int round = 0; round < 40; ++round) {
+        const JpegLayout& layout = layouts[round % 5];
+        const int32_t W = static_cast<int32_t>(rng() % 400 + 1), H = static_cast<int32_t>(rng() % 400 + 1);
+        const int32_t width = static_cast<int32_t>(rng() % 300 + 1), height = static_cast<int32_t>(rng() % 300 + 1);
+        SCOPED_TRACE(testing::Message() << W << "x" << H << " on " << width << "x" << height << " layout " << round % 5);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodeJpeg(TestFrame(W, H, static_cast<uint32_t>(round)), 80, layout, bytes, nullptr));
+        BgraImage whole;
+        ASSERT_TRUE(DecodeJpeg(bytes.data(), bytes.size(), whole, nullptr));
+        FrameBuffer expected(width, height);
+        ASSERT_TRUE(builder::FitPhotoToFrame(
+            {whole.pixels.data(), static_cast<ptrdiff_t>(whole.Stride()), whole.width, whole.height}, expected));
+        FrameBuffer streamed(width, height);
+        std::string error;
+        ASSERT_TRUE(FitJpegToFrame(bytes.data(), bytes.size(), streamed, &error)) << error;
+        ASSERT_TRUE(std::equal(streamed.Data(), streamed.Data() + streamed.ByteSize(), expected.Data()));
+    }
+    // Damaged data is refused.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeJpeg(TestFrame(50, 50, 1), 80, bytes, nullptr));
+    FrameBuffer frame(10, 10);
+    std::string error;
+    EXPECT_FALSE(FitJpegToFrame(bytes.data(), 40, frame, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
