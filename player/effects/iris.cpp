@@ -186,6 +186,29 @@ void BlendRunFloat(const Canvas& c, int32_t y, int32_t x0, int32_t x1, const flo
     }
 }
 
+// Blends the pixels [x0, x1) of row y with one single-precision weight f.
+void BlendRunConstant(const Canvas& c, int32_t y, int32_t x0, int32_t x1, float f) {
+    if (x1 <= x0) return;
+    const size_t offset = c.Offset(x0, y);
+    uint8_t* out = c.outFrame + offset;
+    const uint8_t* o = c.oldFrame + offset;
+    const uint8_t* n = c.newFrame + offset;
+    if (c.bpp != 3) {
+        for (int32_t i = 0; i < x1 - x0; ++i) {
+            const size_t at = static_cast<size_t>(i) * c.bpp;
+            BlendPixelFloat(out + at, o + at, n + at, f);
+        }
+        return;
+    }
+    const size_t count = static_cast<size_t>(x1 - x0) * 3;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 w[4] = {_mm_set1_ps(f), _mm_set1_ps(f), _mm_set1_ps(f), _mm_set1_ps(f)};
+    for (; i + 16 <= count; i += 16) BlendBytes16(out + i, o + i, n + i, w);
+#endif
+    for (; i < count; ++i) out[i] = BlendChannel(o[i], n[i], f);
+}
+
 // Blends `count` bytes in double precision, byte i with weight[i], as BlendChannel(double).
 void BlendBytesDouble(uint8_t* out, const uint8_t* o, const uint8_t* n, size_t count,
                       const double* weight) {
@@ -427,7 +450,18 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
             const int32_t rimStart = rowInRim ? 0 : band;
             ForDistanceRun(cell.cx, cell.xlo, cell.xend, 0, rimStart,
                            [&](int32_t x0, int32_t x1) { c.Copy(c.newFrame, y, x0, x1); });
-            ForDistanceRun(cell.cx, cell.xlo, cell.xend, rimStart, beyond,
+            // In rim rows, near the centre column the row term is the smaller: one weight for the
+            // whole run there.
+            int32_t rowWins = rimStart;
+            if (rowInRim) {
+                auto columnTermSmaller = [&](int32_t t) {
+                    return static_cast<float>((hx - t) / e) < rowWeight;
+                };
+                rowWins = std::min(beyond, FirstTrue(columnTermSmaller, hx - (hy - dy), tmax));
+            }
+            ForDistanceRun(cell.cx, cell.xlo, cell.xend, rimStart, rowWins,
+                           [&](int32_t x0, int32_t x1) { BlendRunConstant(c, y, x0, x1, rowWeight); });
+            ForDistanceRun(cell.cx, cell.xlo, cell.xend, rowWins, beyond,
                            [&](int32_t x0, int32_t x1) {
                                BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight.data(),
                                                             cell.xlo, rowWeight);
