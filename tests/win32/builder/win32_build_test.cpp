@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include "builder/app/build_pipeline.h"
 #include "builder/app/gdiplus_imaging.h"
 #include "builder/app/player_resource.h"
 #include "builder/app/win32_file_system.h"
+#include "builder/app/windows_build_setup.h"
 #include "player/engine/payload_reader.h"
 #include "tests/win32/builder/win32_test_util.h"
 
@@ -221,6 +225,51 @@ TEST_F(Win32BuildTest, RefusesNamesThatAreNotPlainFileNames) {
     }
     EXPECT_FALSE(Exists(product));
     EXPECT_FALSE(Exists(root.Path() + "evil.scr"));
+}
+
+TEST_F(Win32BuildTest, BuildsIntoTheDocumentsFolderWithTheSystemsFoldersAndScreenSize) {
+    const std::string photo = Photo("a.png", 40, 30, 1);
+    PhotoEntry entry;
+    ASSERT_TRUE(MakePhotoEntry(photo, entry));
+    const std::string name = "slidesmith test " + std::to_string(GetCurrentProcessId());
+    BuildRequest request;
+    std::string error;
+    ASSERT_TRUE(MakeWindowsBuildRequest(name, {entry}, 3, request, &error)) << error;
+
+    char documents[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE));
+    const std::string product = std::string(documents) + "\\Velkar ScreenSaver Builder\\";
+    EXPECT_EQ(request.outputFolder, product + "Screen Saver\\");
+    EXPECT_EQ(request.foldersToCreate, (std::vector<std::string>{product, product + "Screen Saver\\"}));
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_EQ(request.tempFolder, temp);
+    EXPECT_EQ(request.frameWidth, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(request.frameHeight, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(request.pauses.perPhotoMs, 50);
+    EXPECT_EQ(request.pauses.perChunkMs, 10);
+
+    ThreadSleeper realPauses;
+    ResourcePlayerTemplate player;
+    BuildPorts ports{imaging, files, player, realPauses, &progress, nullptr, nullptr};
+    const BuildResult result = RunBuild(request, ports, busy);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.resultPath, request.outputFolder + name + ".scr");
+    MemoryFile reader(ReadBytes(result.resultPath));
+    PlayerState state;
+    ASSERT_TRUE(ReadHeaderFields(reader, state).usable);
+    EXPECT_EQ(state.frameWidth, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(state.playTime, 3.0);
+    DeleteFileA(result.resultPath.c_str());
+}
+
+TEST(EventStopRequest, IsSeenOnceAndResetWithoutWaiting) {
+    EventStopRequest stop;
+    EXPECT_FALSE(stop.TestAndReset());
+    stop.Request();
+    EXPECT_EQ(WaitForSingleObject(stop.Handle(), 0), WAIT_OBJECT_0);  // manual reset: stays set
+    EXPECT_TRUE(stop.TestAndReset());
+    EXPECT_FALSE(stop.TestAndReset());
 }
 
 }  // namespace

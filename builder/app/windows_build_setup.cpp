@@ -1,0 +1,55 @@
+#include "builder/app/windows_build_setup.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+namespace slide::builder {
+
+bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<PhotoEntry>& photos,
+                             int32_t playSeconds, BuildRequest& request, std::string* error) {
+    char documents[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, documents, CSIDL_PERSONAL, FALSE) || documents[0] == '\0') {
+        if (error) *error = "the documents folder cannot be determined";
+        return false;
+    }
+    char temp[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH) {
+        if (error) *error = "the temporary folder cannot be determined";
+        return false;
+    }
+    std::string product = documents;
+    if (product.back() != '\\') product += '\\';
+    product += std::string(kProductFolderName) + "\\";
+    const std::string output = product + kOutputFolderName + "\\";
+
+    request = BuildRequest{};
+    request.nameText = nameText;
+    request.photos = photos;
+    request.playSeconds = playSeconds;
+    request.frameWidth = GetSystemMetrics(SM_CXSCREEN);
+    request.frameHeight = GetSystemMetrics(SM_CYSCREEN);
+    request.foldersToCreate = {product, output};
+    request.outputFolder = output;
+    request.tempFolder = temp;
+    if (request.tempFolder.back() != '\\') request.tempFolder += '\\';
+    request.maxPathLength = MAX_PATH - 1;
+    request.pauses = BuildPauses{};
+    return true;
+}
+
+EventStopRequest::EventStopRequest() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+EventStopRequest::~EventStopRequest() {
+    if (event_) CloseHandle(event_);
+}
+
+void EventStopRequest::Request() { SetEvent(event_); }
+
+bool EventStopRequest::TestAndReset() {
+    if (WaitForSingleObject(event_, 0) != WAIT_OBJECT_0) return false;
+    ResetEvent(event_);
+    return true;
+}
+
+}  // namespace slide::builder
