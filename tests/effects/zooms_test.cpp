@@ -322,6 +322,26 @@ TEST(Zooms, EnlargedAboutTheCentre) {
     }
 }
 
+TEST(Zooms, StepsDoNotDependOnWhatTheOutputHeld) {
+    // The render loop clears the output first, but every pixel is written from the photos: a
+    // second step over a dirty output (or over its own result) gives the same bytes.
+    const int32_t w = 45, h = 31;
+    const Frame oldF = RandomFrame(w, h, 31);
+    const Frame newF = RandomFrame(w, h, 32);
+    for (int32_t number : {kCornerZoomIn, kShrinkAway, kMagnifyAway, kSettleIn, kStretchWide,
+                           kStretchTall}) {
+        for (double p : {0.0, 0.07, 0.5, 0.93, 1.0}) {
+            const Frame clean = Render(number, w, h, p * 1.5, oldF, newF, 1.5);
+            Frame dirty(clean.size(), 0xA5);
+            const TransitionEffect fx = MakeStep(number, w, h, p * 1.5, 1.5);
+            fx.RenderStep(oldF.data(), newF.data(), dirty.data());
+            EXPECT_TRUE(SameFrame(clean, dirty, w)) << "effect " << number << " at p = " << p;
+            fx.RenderStep(oldF.data(), newF.data(), dirty.data());
+            EXPECT_TRUE(SameFrame(clean, dirty, w)) << "effect " << number << " at p = " << p;
+        }
+    }
+}
+
 // ---- Against the plain formulas ---------------------------------------------------------------
 
 struct Size {
