@@ -1,0 +1,144 @@
+#include "player/shell/gdiplus_photo_decoder.h"
+
+#include <cstring>
+
+#include "player/engine/resample.h"
+#include "player/shell/gdiplus_api.h"
+
+namespace slide::shell {
+namespace {
+
+// The image bytes as a stream over movable global memory; the stream frees the block.
+IStream* StreamOver(const uint8_t* bytes, size_t count) {
+    if (count == 0 || count > 0xFFFFFFFFu) return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, count);
+    if (!block) return nullptr;
+    void* p = GlobalLock(block);
+    if (!p) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, bytes, count);
+    GlobalUnlock(block);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return stream;
+}
+
+}  // namespace
+
+bool GdiplusPhotoDecoder::CreateFrameSurface(int32_t frameWidth, int32_t frameHeight) {
+    ReleaseFrameSurface();
+    if (frameWidth < 1 || frameHeight < 1) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = frameWidth;
+    info.bmiHeader.biHeight = frameHeight;  // bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits) {
+        if (section) DeleteObject(section);
+        return false;
+    }
+    frameSurface_ = section;
+    frameBits_ = static_cast<uint8_t*>(bits);
+    frameWidth_ = frameWidth;
+    frameHeight_ = frameHeight;
+    frameStride_ = (size_t(frameWidth) * 3 + 3) / 4 * 4;
+    return true;
+}
+
+void GdiplusPhotoDecoder::ReleaseFrameSurface() {
+    if (frameSurface_) DeleteObject(frameSurface_);
+    frameSurface_ = nullptr;
+    frameBits_ = nullptr;
+    frameWidth_ = frameHeight_ = 0;
+    frameStride_ = 0;
+}
+
+bool GdiplusPhotoDecoder::DecodePhoto(const uint8_t* bytes, size_t count, FrameBuffer& target) {
+    if (!bytes) return false;
+    IStream* stream = StreamOver(bytes, count);
+    if (!stream) return false;
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &bitmap) != Gdiplus::Ok ||
+        !bitmap) {
+        stream->Release();
+        return false;
+    }
+    bool ok = false;
+    if (frameSurface_ && surface_.dc && target.Width() == state_.screenWidth &&
+        target.Height() == state_.screenHeight && !target.Empty() && lock_.Lock()) {
+        HGDIOBJ held = SelectObject(surface_.dc, frameSurface_);
+        if (held && DrawIntoFrameSurface(bitmap)) {
+            CopyToTarget(target);
+            ok = true;
+        }
+        // The memory surface gets its own bitmap back: it holds the last presented frame for
+        // the preview, which a frame of another size than the screen would cut off.
+        if (held) SelectObject(surface_.dc, held);
+        lock_.Unlock();
+    }
+    Gdiplus::DllExports::GdipDisposeImage(bitmap);
+    stream->Release();
+    return ok;
+}
+
+bool GdiplusPhotoDecoder::DrawIntoFrameSurface(void* image) {
+    using namespace Gdiplus;
+    auto* bitmap = static_cast<GpBitmap*>(image);
+    UINT w = 0, h = 0;
+    if (DllExports::GdipGetImageWidth(bitmap, &w) != Ok ||
+        DllExports::GdipGetImageHeight(bitmap, &h) != Ok || w == 0 || h == 0) {
+        return false;
+    }
+    // Transparent parts of a picture show black, as the rest of the screen does.
+    std::memset(frameBits_, 0, frameStride_ * size_t(frameHeight_));
+    if (w == UINT(frameWidth_) && h == UINT(frameHeight_)) {
+        // A picture of exactly the frame size: its pixels, top row first, become the surface's
+        // rows from the last memory row up, so the picture stands upright.
+        GpRect all(0, 0, frameWidth_, frameHeight_);
+        BitmapData data{};
+        if (DllExports::GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat24bppRGB,
+                                           &data) != Ok) {
+            return false;
+        }
+        const size_t rowBytes = size_t(frameWidth_) * 3;
+        for (int32_t y = 0; y < frameHeight_; ++y) {
+            std::memcpy(frameBits_ + size_t(frameHeight_ - 1 - y) * frameStride_,
+                        static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
+                        rowBytes);
+        }
+        DllExports::GdipBitmapUnlockBits(bitmap, &data);
+        return true;
+    }
+    // Any other size is stretched over the whole frame, proportions aside (the builder already
+    // fitted the photo to the frame), drawn through the memory surface.
+    GpGraphics* graphics = nullptr;
+    if (DllExports::GdipCreateFromHDC(surface_.dc, &graphics) != Ok || !graphics) return false;
+    GpImageAttributes* attributes = nullptr;
+    DllExports::GdipCreateImageAttributes(&attributes);
+    // Edge pixels repeat outwards instead of fading into nothing.
+    if (attributes) DllExports::GdipSetImageAttributesWrapMode(attributes, WrapModeTileFlipXY, 0, FALSE);
+    DllExports::GdipSetInterpolationMode(graphics, InterpolationModeHighQualityBilinear);
+    DllExports::GdipSetPixelOffsetMode(graphics, PixelOffsetModeHalf);
+    const GpStatus drawn = DllExports::GdipDrawImageRectRectI(
+        graphics, bitmap, 0, 0, frameWidth_, frameHeight_, 0, 0, INT(w), INT(h), UnitPixel,
+        attributes, nullptr, nullptr);
+    if (attributes) DllExports::GdipDisposeImageAttributes(attributes);
+    DllExports::GdipDeleteGraphics(graphics);
+    GdiFlush();
+    return drawn == Ok;
+}
+
+void GdiplusPhotoDecoder::CopyToTarget(FrameBuffer& target) const {
+    CopyOrResample(target, frameBits_, frameWidth_, frameHeight_);
+}
+
+}  // namespace slide::shell
