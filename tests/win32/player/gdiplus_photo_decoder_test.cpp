@@ -45,8 +45,13 @@ std::vector<uint8_t> Padded(const FrameBuffer& frame) {
 
 class DecoderTest : public ::testing::Test {
 protected:
+    // GDI+ once for all cases: starting and stopping it costs seconds under Wine.
+    static shell::GdiplusSession& Gdiplus() {
+        static shell::GdiplusSession session;
+        return session;
+    }
     void SetUp() override {
-        ASSERT_TRUE(gdiplus_.Ok());
+        ASSERT_TRUE(Gdiplus().Ok());
         window_ = std::make_unique<HostWindow>(0, 0, 64, 64);
     }
     void TearDown() override { shell::ReleaseMemorySurface(surface_); }
@@ -61,7 +66,6 @@ protected:
         ASSERT_TRUE(decoder_.CreateFrameSurface(frameW, frameH));
     }
 
-    shell::GdiplusSession gdiplus_;
     std::unique_ptr<HostWindow> window_;
     PlayerState state_;
     shell::MemorySurface surface_;

@@ -167,6 +167,9 @@ TEST_F(SlideplayerRunTest, JpegPhotosPlayAndMouseMovementEndsTheShow) {
 }
 
 TEST_F(SlideplayerRunTest, PlayerWithoutPayloadShowsBlackAndEndsOnInput) {
+    // A grey window under the saver: black on screen is the saver's own.
+    HostWindow backdrop(0, 0, screenW_, screenH_);
+    ASSERT_TRUE(WaitUntil([&] { return PixelRgb(CaptureScreen(), 10, 10) != 0; }, 5000));
     Process process;
     ASSERT_TRUE(process.Start(WriteBarePlayer(), L"/s"));
     ASSERT_NE(WaitForFullScreenWindow(process), nullptr);
