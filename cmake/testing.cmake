@@ -22,7 +22,10 @@ function(slide_add_test name)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "WINEPREFIX=${SLIDE_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
-            TIMEOUT 600)
+            TIMEOUT 600
+            # One Windows test program at a time on the shared display: a window that another
+            # test opens takes the activation (and ends any full-screen saver that is showing).
+            RESOURCE_LOCK test_display)
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
     endif()

@@ -229,6 +229,10 @@ FrameBuffer CaptureScreen() {
     return CaptureScreen(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
 }
 
+FrameBuffer CaptureDeviceContext(HDC source, int x, int y, int width, int height) {
+    return CaptureDc(source, x, y, width, height);
+}
+
 FrameBuffer CaptureWindow(HWND window, int width, int height) {
     HDC dc = GetDC(window);
     FrameBuffer f = CaptureDc(dc, 0, 0, width, height);

@@ -31,6 +31,7 @@ FrameBuffer DecodeWithGdiplus(const std::vector<uint8_t>& bytes);
 FrameBuffer CaptureScreen(const RECT& area);
 FrameBuffer CaptureScreen();
 FrameBuffer CaptureWindow(HWND window, int width, int height);
+FrameBuffer CaptureDeviceContext(HDC source, int x, int y, int width, int height);
 
 // Where screenshots go (created on first use); writes `name`.bmp there and returns the path.
 std::wstring SaveScreenshot(const FrameBuffer& frame, const std::wstring& name);

@@ -1,0 +1,210 @@
+// The screen-saver library with a window procedure of this test: the switches, the windows it
+// makes, and which input ends the full-screen saver.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "player/shell/screen_saver_library.h"
+#include "tests/win32/player/win_test_util.h"
+
+namespace {
+
+std::atomic<int> creates{0};
+std::atomic<int> destroys{0};
+std::atomic<int> mouseMoves{0};
+HANDLE probeEvent = nullptr;
+constexpr UINT kProbe = WM_APP + 7;
+
+}  // namespace
+
+LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE: ++creates; break;
+        case WM_DESTROY: ++destroys; break;
+        case WM_MOUSEMOVE: ++mouseMoves; break;
+        case kProbe: SetEvent(probeEvent); return 0;
+        default: break;
+    }
+    return DefScreenSaverProc(window, message, wParam, lParam);
+}
+
+BOOL WINAPI ScreenSaverConfigureDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
+
+namespace slide::wintest {
+namespace {
+
+using saver::ParseSaverCommandLine;
+using saver::SaverMode;
+
+TEST(SaverCommandLineTest, SwitchesGiveTheirModes) {
+    const struct {
+        const wchar_t* arguments;
+        SaverMode mode;
+        uintptr_t window;
+    } cases[] = {
+        {L"/s", SaverMode::FullScreen, 0},      {L"/S", SaverMode::FullScreen, 0},
+        {L"-s", SaverMode::FullScreen, 0},      {L"  /s  ", SaverMode::FullScreen, 0},
+        {L"/p 1234", SaverMode::Preview, 1234}, {L"/P:1234", SaverMode::Preview, 1234},
+        {L"-p   66", SaverMode::Preview, 66},   {L"/p", SaverMode::Nothing, 0},
+        {L"/p x", SaverMode::Nothing, 0},       {L"/p 99999999999", SaverMode::Nothing, 0},
+        {L"/c", SaverMode::Configure, 0},       {L"/c:5678", SaverMode::Configure, 5678},
+        {L"/C 42", SaverMode::Configure, 42},   {L"", SaverMode::Configure, 0},
+        {L"photo.jpg", SaverMode::Configure, 0}, {L"/a", SaverMode::Nothing, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.arguments << "\"");
+        const saver::SaverCommand command = ParseSaverCommandLine(c.arguments);
+        EXPECT_EQ(command.mode, c.mode);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(command.window), c.window);
+    }
+}
+
+struct SaverRun {
+    std::wstring arguments;
+    int exitCode = -1;
+};
+
+DWORD WINAPI RunSaver(LPVOID p) {
+    auto* run = static_cast<SaverRun*>(p);
+    run->exitCode = saver::RunScreenSaver(GetModuleHandleW(nullptr), run->arguments.c_str());
+    return 0;
+}
+
+// The library running on a thread of its own, as in a saver process.
+class SaverThread {
+public:
+    explicit SaverThread(std::wstring arguments) : run_{std::move(arguments)} {
+        thread_ = CreateThread(nullptr, 0, RunSaver, &run_, 0, nullptr);
+    }
+    ~SaverThread() {
+        if (!thread_) return;
+        if (WaitForSingleObject(thread_, 0) != WAIT_OBJECT_0) {
+            // A case that failed half way: close whatever saver window is left.
+            if (HWND w = FindWindowW(saver::kWindowClass, nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
+        }
+        WaitForHandle(thread_, 10000);
+        CloseHandle(thread_);
+    }
+    bool Ended(DWORD timeoutMs) { return WaitForHandle(thread_, timeoutMs); }
+    int ExitCode() const { return run_.exitCode; }
+
+private:
+    SaverRun run_;
+    HANDLE thread_ = nullptr;
+};
+
+HWND WaitForWindow(const wchar_t* title, HWND parent = nullptr) {
+    HWND w = nullptr;
+    WaitUntil([&] {
+        w = FindWindowExW(parent, nullptr, saver::kWindowClass, title);
+        return w != nullptr && IsWindowVisible(w);
+    }, 10000);
+    return w;
+}
+
+// True when the window still handles messages: a message posted after everything so far comes
+// back (a close request posted before it would have destroyed the window first).
+bool StillOpen(HWND window) {
+    ResetEvent(probeEvent);
+    if (!PostMessageW(window, kProbe, 0, 0)) return false;
+    return WaitForHandle(probeEvent, 5000) && IsWindow(window);
+}
+
+class SaverLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        probeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        creates = destroys = mouseMoves = 0;
+    }
+    void TearDown() override { CloseHandle(probeEvent); }
+};
+
+TEST_F(SaverLibraryTest, FullScreenWindowIsATopmostBlackPopupWithItsOwnContext) {
+    SaverThread saver(L"/s");
+    HWND window = WaitForWindow(saver::kFullScreenTitle);
+    ASSERT_NE(window, nullptr);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_POPUP);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetClassLongW(window, GCL_STYLE) & CS_OWNDC);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND)),
+              static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    // The library keeps the handle once the window has been made.
+    EXPECT_TRUE(WaitUntil([&] { return hMainWindow == window; }, 5000));
+    EXPECT_FALSE(fChildPreview);
+    EXPECT_EQ(creates.load(), 1);
+}
+
+TEST_F(SaverLibraryTest, FullScreenEndsOnKeysAndClicks) {
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+    } cases[] = {{"key", WM_KEYDOWN, VK_SPACE},          {"system key", WM_SYSKEYDOWN, VK_MENU},
+                 {"left click", WM_LBUTTONDOWN, MK_LBUTTON}, {"right click", WM_RBUTTONDOWN, MK_RBUTTON},
+                 {"middle click", WM_MBUTTONDOWN, MK_MBUTTON}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroys = 0;
+        SaverThread saver(L"/s");
+        HWND window = WaitForWindow(saver::kFullScreenTitle);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(StillOpen(window));
+        PostMessageW(window, c.message, c.wParam, 0);
+        ASSERT_TRUE(saver.Ended(10000));
+        EXPECT_EQ(saver.ExitCode(), 0);
+        EXPECT_EQ(destroys.load(), 1);
+    }
+}
+
+TEST_F(SaverLibraryTest, FullScreenEndsOnMouseMovementBeyondAFewPixelsOnly) {
+    SaverThread saver(L"/s");
+    HWND window = WaitForWindow(saver::kFullScreenTitle);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return hMainWindow == window; }, 5000));
+    POINT start{};
+    GetCursorPos(&start);
+    const int before = mouseMoves;
+    SetCursorPos(start.x + 3, start.y - 2);  // jitter
+    ASSERT_TRUE(WaitUntil([&] { return mouseMoves > before; }, 5000));
+    EXPECT_TRUE(StillOpen(window)) << "a move of 3 pixels ended the saver";
+    SetCursorPos(start.x + 40, start.y);
+    EXPECT_TRUE(saver.Ended(10000)) << "a move of 40 pixels did not end the saver";
+    EXPECT_EQ(saver.ExitCode(), 0);
+}
+
+TEST_F(SaverLibraryTest, PreviewFillsTheParentIgnoresInputAndEndsWithIt) {
+    HostWindow host(100, 100, 250, 190);
+    SaverThread saver(L"/p " + std::to_wstring(uintptr_t(host.Handle())));
+    HWND preview = WaitForWindow(saver::kPreviewTitle, host.Handle());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(GetWindowLongW(preview, GWL_STYLE) & WS_CHILD);
+    RECT client{};
+    GetClientRect(preview, &client);
+    EXPECT_EQ(client.right, 250);
+    EXPECT_EQ(client.bottom, 190);
+    EXPECT_TRUE(fChildPreview);
+    // The settings page's own input: the preview stays.
+    PostMessageW(preview, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(preview, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_TRUE(StillOpen(preview));
+    host.Destroy();
+    EXPECT_TRUE(saver.Ended(10000));
+    EXPECT_EQ(saver.ExitCode(), 0);
+    EXPECT_EQ(destroys.load(), 1);
+}
+
+TEST_F(SaverLibraryTest, PreviewOfAWindowThatDoesNotExistEndsAtOnce) {
+    SaverThread saver(L"/p 4242");
+    EXPECT_TRUE(saver.Ended(5000));
+    EXPECT_EQ(creates.load(), 0);
+}
+
+}  // namespace
+}  // namespace slide::wintest
