@@ -67,8 +67,8 @@ struct AxisMap {
     std::vector<int32_t> offsets;
 };
 
-// Columns 0..w-1 (bytes per pixel `step` = 3) or rows from the top 0..h-1 (memory row
-// h - 1 - c, `step` = -stride, `base` = (h - 1) * stride), taken as they are.
+// An axis taken as it is: coordinate c in 0..size-1 is at byte offset base + c * step (columns:
+// base 0, step 3; rows from the top, memory row h - 1 - c: base (h - 1) * stride, step -stride).
 AxisMap DirectAxis(int32_t size, int32_t base, int32_t step) {
     AxisMap m;
     m.first = 0;
