@@ -2,7 +2,9 @@
 # no fused multiply-add, and SSE2 arithmetic instead of the x87 unit on i686.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
-    add_compile_options(-msse2 -mfpmath=sse)
+    # Windows only keeps the stack 4-byte aligned (threads, callbacks from the system):
+    # realign it where SSE code needs 16 bytes.
+    add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
 endif()
 
 if(WIN32)
