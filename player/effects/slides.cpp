@@ -7,6 +7,7 @@
 // H - 1 - r). A source index is used only when it lies inside the frame, and a zero scale puts
 // every source out of range instead of dividing by it.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,15 @@ inline const uint8_t* Row(const TransitionEffect& fx, const uint8_t* frame, int3
 
 inline uint8_t* Row(const TransitionEffect& fx, uint8_t* frame, int32_t y) {
     return frame + static_cast<size_t>(y) * RowBytes(fx);
+}
+
+// A hint to fetch the cache line at p ahead of its use; no effect on any result.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
 }
 
 // trunc(v) when it lies in [0, size): trunc(v) >= 0 exactly when v > -1. NaN and values too
@@ -95,17 +105,21 @@ void SqueezeUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
 //
 // Column x shows new column l = round(x / p) and, in output row t from the top, new row
 // m = round(t / s) with the column's vertical scale s = 1 - x (1 - p) / W. The column terms
-// are computed once per call. Per pixel, t / s is first taken as t times the reciprocal of s,
-// which differs from the quotient by far less than 1e-9; only when that product lies that close
-// to a rounding boundary is the quotient itself computed, so every m is the quotient's.
+// are computed once per call. Per row, t / s is first taken as t times the reciprocal of s for
+// all columns at once; that product differs from the quotient by far less than 1e-6, so only
+// where it lies that close to a rounding boundary is the quotient itself computed, and every m
+// is the quotient's. Around the door the old photo is copied row by row, which leaves the same
+// bytes as copying it whole first.
 void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
              uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
-    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
-
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
     const float pf = static_cast<float>(fx.Progress());
-    if (pf == 0.0f) return;  // no column of the new photo in range
+    if (pf == 0.0f) {  // no column of the new photo in range
+        std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+        return;
+    }
     const float q = 1.0f - pf;
 
     // Columns x < covered map into the new photo: l grows with x.
@@ -122,28 +136,66 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         inverse.push_back(1.0 / s);
     }
     const int32_t covered = static_cast<int32_t>(sourceColumn.size());
-    const double limit = h;
+    std::vector<int32_t> sourceRow(static_cast<size_t>(covered));
     constexpr double kMargin = 1e-6;
+    // Rounded rows at or beyond H + 1 are out of range anyway; capping them there keeps the
+    // conversion defined and the cap (fraction 1/2) clear of the margin test.
+    const double cap = h + 1.5;
+    const double limit = h;
+    const uint8_t* newTop = Row(fx, newFrame, h - 1);
+    const uint8_t* lastWord = newFrame + fx.FrameBytes() - 3;  // a word from here would overrun
 
     for (int32_t t = 0; t < h; ++t) {
-        uint8_t* out = Row(fx, outFrame, h - 1 - t);
+        const int32_t y = h - 1 - t;
+        uint8_t* out = Row(fx, outFrame, y);
         const double tt = t;
-        const uint8_t* newTop = Row(fx, newFrame, h - 1);
-        const size_t rowBytes = static_cast<size_t>(w) * 3;
-        // s falls with x, so the rows m rise with x: the covered part of a row is a prefix.
+        int32_t* rows = sourceRow.data();
+        const double* inv = inverse.data();
+        // A rounding boundary lies within the margin of v exactly when v - margin and
+        // v + margin truncate differently.
+        int32_t nearBoundary = 0;
         for (int32_t x = 0; x < covered; ++x) {
-            double v = tt * inverse[x] + 0.5;
-            if (!(v < limit + 1.0)) break;  // m >= H here and in every later column
-            const double whole = static_cast<double>(static_cast<int32_t>(v));
-            if (v - whole < kMargin || v - whole > 1.0 - kMargin) v = tt / scale[x] + 0.5;
-            if (!(v < limit)) break;
-            const int32_t m = static_cast<int32_t>(v);
-            const uint8_t* src = newTop - static_cast<size_t>(m) * rowBytes + sourceColumn[x];
-            uint8_t* dst = out + static_cast<size_t>(x) * 3;
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
+            double v = tt * inv[x] + 0.5;
+            v = v < cap ? v : cap;
+            rows[x] = static_cast<int32_t>(v);
+            nearBoundary |= static_cast<int32_t>(v - kMargin) ^ static_cast<int32_t>(v + kMargin);
         }
+        if (nearBoundary != 0) {
+            for (int32_t x = 0; x < covered; ++x) {
+                const double v = std::min(tt * inv[x] + 0.5, cap);
+                if (static_cast<int32_t>(v - kMargin) != static_cast<int32_t>(v + kMargin)) {
+                    rows[x] = static_cast<int32_t>(std::min(tt / scale[x] + 0.5, cap));
+                }
+            }
+        }
+        // s falls with x, so the rows m rise with x: the covered part of a row is a prefix.
+        const int32_t end = static_cast<int32_t>(
+            std::lower_bound(rows, rows + covered, h) - rows);
+        const int32_t* column = sourceColumn.data();
+        const int64_t stride = static_cast<int64_t>(rowBytes);
+        // The gather below reads a few bytes each from many rows of the new photo, an order the
+        // processor's own prefetching does not foresee: ask for the lines of row t + 2 now.
+        const double ahead = tt + 2;
+        for (int32_t x = 0; x < covered; x += 8) {
+            const double v = ahead * inv[x] + 0.5;
+            if (!(v < limit)) break;
+            Prefetch(newTop + column[x] - static_cast<int64_t>(v) * stride);
+        }
+        // Each pixel moves as one 4-byte word whose last byte the next pixel overwrites; the
+        // row's last pixel, and a source pixel at the very end of the frame, move as 3 bytes.
+        uint8_t* dst = out;
+        int32_t x = 0;
+        for (; x + 1 < end; ++x, dst += 3) {
+            const uint8_t* src = newTop + column[x] - rows[x] * stride;
+            if (src < lastWord) {
+                std::memcpy(dst, src, 4);
+            } else {
+                std::memcpy(dst, src, 3);
+            }
+        }
+        if (x < end) std::memcpy(dst, newTop + column[x] - rows[x] * stride, 3);
+        const size_t doorBytes = static_cast<size_t>(end) * 3;
+        std::memcpy(out + doorBytes, Row(fx, oldFrame, y) + doorBytes, rowBytes - doorBytes);
     }
 }
 

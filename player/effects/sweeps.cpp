@@ -173,22 +173,25 @@ private:
         std::memcpy(out_ + offset, frame + offset, static_cast<size_t>(x1 - x0) * 3);
     }
 
-    // Pixels with distances d0..d1 through the arcsine and the plain comparisons.
+    // Pixels with distances d0..d1 through the arcsine and the plain comparisons. The angles
+    // and weights are worked out in passes of their own, which the compiler can vectorise.
     void Evaluate(int64_t d0, int64_t d1) {
         const size_t count = static_cast<size_t>(d1 - d0 + 1);
-        part_.resize(count);
+        angle_.resize(count);
         blendWeight_.resize(count);
+        part_.resize(count);
         const double dy = static_cast<double>(dy_);
+        // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
+        const int32_t first = static_cast<int32_t>(d0);
+        const int32_t last = static_cast<int32_t>(count);
+        double* angle = angle_.data();
+        double* weight = blendWeight_.data();
+        for (int32_t k = 0; k < last; ++k) angle[k] = Arcsine(dy / static_cast<double>(first + k));
+        for (int32_t k = 0; k < last; ++k) weight[k] = weight_(angle[k]);
+        const double lower = shape_.lower.angle;
+        const double upper = shape_.upper.angle;
         for (size_t k = 0; k < count; ++k) {
-            const double b = Arcsine(dy / static_cast<double>(d0 + static_cast<int64_t>(k)));
-            if (b < shape_.lower.angle) {
-                part_[k] = Part::kLow;
-            } else if (b < shape_.upper.angle) {
-                part_[k] = Part::kRim;
-                blendWeight_[k] = weight_(b);
-            } else {
-                part_[k] = Part::kHigh;
-            }
+            part_[k] = angle[k] < lower ? Part::kLow : angle[k] < upper ? Part::kRim : Part::kHigh;
         }
         const int64_t a0 = FirstOffset(d0, dy_);
         const int64_t a1 = std::min<int64_t>(FirstOffset(d1 + 1, dy_), maxOffset_ + 1);
@@ -230,8 +233,9 @@ private:
     int32_t maxOffset_;  // the largest |dx| in a row
     int64_t dy_ = 0;
     size_t rowOffset_ = 0;
-    std::vector<Part> part_;
+    std::vector<double> angle_;
     std::vector<double> blendWeight_;
+    std::vector<Part> part_;
 };
 
 template <typename Weight>
