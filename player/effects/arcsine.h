@@ -11,33 +11,44 @@ namespace slide::effects {
 // Pi / 2 rounded to double precision: Arcsine(1).
 inline constexpr double kHalfPi = 1.5707963267948966;
 
-// asin(w) = w + w^3 P(w^2) for 0 <= w <= 1/2; P fitted on [0, 1/4].
+// asin(w) = w + w^3 P(w^2) for 0 <= w <= 1/2; P fitted on [0, 1/4], evaluated in Estrin's
+// order (a shallow tree instead of one long chain of dependent steps).
 inline double ArcsineSeries(double u) {
-    double r = 0.028757851367421566;
-    r = r * u + -0.014851887071247204;
-    r = r * u + 0.01740087944269402;
-    r = r * u + 0.005457506718640358;
-    r = r * u + 0.01032281435018578;
-    r = r * u + 0.011479177415184906;
-    r = r * u + 0.013971212973552933;
-    r = r * u + 0.017352392720869973;
-    r = r * u + 0.02237217294214989;
-    r = r * u + 0.030381944138531247;
-    r = r * u + 0.04464285714635543;
-    r = r * u + 0.07499999999998433;
-    r = r * u + 0.16666666666666669;
-    return r;
+    const double u2 = u * u;
+    const double u4 = u2 * u2;
+    const double u8 = u4 * u4;
+    const double p01 = 0.16666666666666669 + 0.07499999999998433 * u;
+    const double p23 = 0.04464285714635543 + 0.030381944138531247 * u;
+    const double p45 = 0.02237217294214989 + 0.017352392720869973 * u;
+    const double p67 = 0.013971212973552933 + 0.011479177415184906 * u;
+    const double p89 = 0.01032281435018578 + 0.005457506718640358 * u;
+    const double p1011 = 0.01740087944269402 + -0.014851887071247204 * u;
+    const double p12 = 0.028757851367421566;
+    const double q03 = p01 + p23 * u2;
+    const double q47 = p45 + p67 * u2;
+    const double q811 = p89 + p1011 * u2;
+    const double r07 = q03 + q47 * u4;
+    const double r812 = q811 + p12 * u4;
+    return r07 + r812 * u8;
 }
 
-// asin(x) in radians for -1 <= x <= 1, from -kHalfPi to kHalfPi. Above 1/2 in magnitude it uses
-// asin(a) = pi / 2 - 2 asin(sqrt((1 - a) / 2)), where (1 - a) / 2 is exact.
+// asin(a) for 0 <= a <= 1/2.
+inline double ArcsineInner(double a) {
+    const double u = a * a;
+    return a + a * u * ArcsineSeries(u);
+}
+
+// asin(a) for 1/2 < a <= 1, as pi / 2 - 2 asin(sqrt((1 - a) / 2)); (1 - a) / 2 is exact.
+inline double ArcsineOuter(double a) {
+    const double u = (1.0 - a) * 0.5;
+    const double w = std::sqrt(u);
+    return kHalfPi - 2.0 * (w + w * u * ArcsineSeries(u));
+}
+
+// asin(x) in radians for -1 <= x <= 1, from -kHalfPi to kHalfPi.
 inline double Arcsine(double x) {
     const double a = std::fabs(x);
-    const bool outer = a > 0.5;
-    const double u = outer ? (1.0 - a) * 0.5 : a * a;
-    const double w = outer ? std::sqrt(u) : a;
-    const double inner = w + w * u * ArcsineSeries(u);
-    const double r = outer ? kHalfPi - 2.0 * inner : inner;
+    const double r = a > 0.5 ? ArcsineOuter(a) : ArcsineInner(a);
     return x < 0.0 ? -r : r;
 }
 

@@ -111,6 +111,25 @@ int64_t FirstOffset(int64_t d, int64_t dy) {
 
 enum class Part : uint8_t { kLow, kRim, kHigh };
 
+// The channel values 0..255 as doubles: a table look-up gives the same value as converting.
+struct ChannelValues {
+    double value[256];
+    constexpr ChannelValues() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = i;
+    }
+};
+constexpr ChannelValues kChannel;
+
+// BlendPixel's trunc(old * (1 - f) + new * f) for each byte of a run of pixels, with 1 - f
+// passed in.
+inline void BlendBytes(uint8_t* out, const uint8_t* oldBytes, const uint8_t* newBytes, double f,
+                       double keep, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(static_cast<int>(kChannel.value[oldBytes[i]] * keep +
+                                                       kChannel.value[newBytes[i]] * f));
+    }
+}
+
 template <typename Weight>
 class SweepRenderer {
 public:
@@ -179,6 +198,7 @@ private:
         const size_t count = static_cast<size_t>(d1 - d0 + 1);
         angle_.resize(count);
         blendWeight_.resize(count);
+        keepWeight_.resize(count);
         part_.resize(count);
         const double dy = static_cast<double>(dy_);
         // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
@@ -186,38 +206,63 @@ private:
         const int32_t last = static_cast<int32_t>(count);
         double* angle = angle_.data();
         double* weight = blendWeight_.data();
-        for (int32_t k = 0; k < last; ++k) angle[k] = Arcsine(dy / static_cast<double>(first + k));
+        // Arcsine(dy / d) split by its two branches: |dy| / d > 1/2 exactly when d < 2 |dy|
+        // (the quotient is at least 1 / (2d) away from 1/2), so each loop runs straight through.
+        const double height = std::fabs(dy);
+        const double sign = dy < 0 ? -1.0 : 1.0;
+        const int32_t split = static_cast<int32_t>(
+            std::clamp<int64_t>(2 * std::llabs(dy_) - d0, 0, static_cast<int64_t>(last)));
+        for (int32_t k = 0; k < split; ++k) {
+            angle[k] = sign * ArcsineOuter(height / static_cast<double>(first + k));
+        }
+        for (int32_t k = split; k < last; ++k) {
+            angle[k] = sign * ArcsineInner(height / static_cast<double>(first + k));
+        }
         for (int32_t k = 0; k < last; ++k) weight[k] = weight_(angle[k]);
+        double* keep = keepWeight_.data();
+        for (int32_t k = 0; k < last; ++k) keep[k] = 1.0 - weight[k];
         const double lower = shape_.lower.angle;
         const double upper = shape_.upper.angle;
         for (size_t k = 0; k < count; ++k) {
             part_[k] = angle[k] < lower ? Part::kLow : angle[k] < upper ? Part::kRim : Part::kHigh;
         }
-        const int64_t a0 = FirstOffset(d0, dy_);
+        // Distance d covers the offsets a with d^2 <= a^2 + dy^2 < (d + 1)^2.
         const int64_t a1 = std::min<int64_t>(FirstOffset(d1 + 1, dy_), maxOffset_ + 1);
-        int64_t d = d0;
-        int64_t n = a0 * a0 + dy_ * dy_;
-        for (int64_t a = a0; a < a1; ++a) {
-            while ((d + 1) * (d + 1) <= n) ++d;
-            const size_t k = static_cast<size_t>(d - d0);
-            if (shape_.cx + a < w_) Write(shape_.cx + a, k);
-            if (a >= 1 && a <= shape_.cx) Write(shape_.cx - a, k);
-            n += 2 * a + 1;
+        int64_t a = FirstOffset(d0, dy_);
+        const int64_t dy2 = dy_ * dy_;
+        for (size_t k = 0; k < count && a < a1; ++k) {
+            const int64_t next = d0 + static_cast<int64_t>(k) + 1;
+            const int64_t bound = next * next - dy2;
+            int64_t end = a;
+            while (end < a1 && end * end < bound) ++end;
+            if (end > a) WriteOffsets(a, end, k);
+            a = end;
         }
     }
 
-    void Write(int64_t x, size_t k) {
-        const size_t offset = rowOffset_ + static_cast<size_t>(x) * 3;
+    // The pixels at offsets a0 <= |dx| < a1, both sides of the pivot, from entry k.
+    void WriteOffsets(int64_t a0, int64_t a1, size_t k) {
+        const int64_t cx = shape_.cx;
+        const int64_t rightEnd = std::min<int64_t>(cx + a1, w_);
+        if (cx + a0 < rightEnd) WriteColumns(cx + a0, rightEnd, k);
+        const int64_t leftStart = std::max<int64_t>(cx - (a1 - 1), 0);
+        const int64_t leftEnd = cx - std::max<int64_t>(a0, 1) + 1;
+        if (leftStart < leftEnd) WriteColumns(leftStart, leftEnd, k);
+    }
+
+    void WriteColumns(int64_t x0, int64_t x1, size_t k) {
+        const size_t offset = rowOffset_ + static_cast<size_t>(x0) * 3;
+        const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
         uint8_t* out = out_ + offset;
         switch (part_[k]) {
             case Part::kLow:
-                std::memcpy(out, shape_.lowFrame + offset, 3);
+                std::memcpy(out, shape_.lowFrame + offset, bytes);
                 break;
             case Part::kHigh:
-                std::memcpy(out, shape_.highFrame + offset, 3);
+                std::memcpy(out, shape_.highFrame + offset, bytes);
                 break;
             case Part::kRim:
-                BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k]);
+                BlendBytes(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k], bytes);
                 break;
         }
     }
@@ -234,7 +279,8 @@ private:
     int64_t dy_ = 0;
     size_t rowOffset_ = 0;
     std::vector<double> angle_;
-    std::vector<double> blendWeight_;
+    std::vector<double> blendWeight_;  // f
+    std::vector<double> keepWeight_;   // 1 - f
     std::vector<Part> part_;
 };
 
