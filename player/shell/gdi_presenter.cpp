@@ -73,7 +73,6 @@ void GdiPresenter::PresentFrame(const FrameBuffer& buffer) {
     } else {
         DrawFrame(windowDc, buffer);
     }
-    lastPresented_ = &buffer;
     GdiFlush();
     ReleaseDC(window_, windowDc);
     // Wake the window's thread: where the system keeps window contents off screen and shows
@@ -87,17 +86,6 @@ void GdiPresenter::DrawFrame(HDC dc, const FrameBuffer& buffer) {
     const BITMAPINFO info = ToBitmapInfo(header);
     const int w = header.width, h = header.height;
     SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, rows_.Rows(buffer), &info, DIB_RGB_COLORS);
-}
-
-void GdiPresenter::PaintFullScreen(HDC dc) {
-    const FrameBuffer* last = lastPresented_;
-    if (!last || last->Empty() || state_.presentHeader.size == 0) return;
-    if (last->Width() != state_.presentHeader.width ||
-        last->Height() != state_.presentHeader.height) {
-        return;
-    }
-    DrawFrame(dc, *last);
-    GdiFlush();
 }
 
 void GdiPresenter::PaintPreview(HDC dc) const {

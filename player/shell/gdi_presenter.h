@@ -59,12 +59,6 @@ public:
     // at the top-left corner of `dc`. Called with the frame lock held.
     void PaintPreview(HDC dc) const;
 
-    // Full-screen repaint: draws the last presented frame again onto `dc` (the window's paint
-    // context), so that a repaint - the first one after the window is shown, or one after
-    // another window covered it - does not leave the background in its place until the next
-    // frame. Called with the frame lock held.
-    void PaintFullScreen(HDC dc);
-
 private:
     void StretchToPreview(HDC dc) const;
     void DrawFrame(HDC dc, const FrameBuffer& buffer);
@@ -74,7 +68,6 @@ private:
     MemorySurface& surface_;
     bool preview_;
     DibRows rows_;
-    const FrameBuffer* lastPresented_ = nullptr;
 };
 
 }  // namespace slide::shell

@@ -50,14 +50,7 @@ struct PlayerSession {
 
 PlayerSession* session = nullptr;
 
-// The worker decodes photos through COM objects (streams and the system's image codecs), so it
-// joins COM itself for as long as it runs.
-DWORD WINAPI RenderWorker(LPVOID) {
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    const int code = RenderLoop(*session->context);
-    if (com) CoUninitialize();
-    return static_cast<DWORD>(code);
-}
+DWORD WINAPI RenderWorker(LPVOID) { return static_cast<DWORD>(RenderLoop(*session->context)); }
 
 void OnCreate(HWND window) {
     session = new PlayerSession(window);
@@ -108,15 +101,10 @@ void OnDestroy() {
 void OnPaint(HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    // The worker draws every frame as it is made; a repaint shows the last one again: the
-    // preview from the memory surface, full screen from the frame buffer it came from (the
-    // window may be shown, and its background erased, after the worker's first frame).
-    if (dc && session && frameLock.Lock()) {
-        if (fChildPreview) {
-            session->presenter.PaintPreview(dc);
-        } else {
-            session->presenter.PaintFullScreen(dc);
-        }
+    // Full screen, the worker draws every frame as it is made; the preview repaints the last
+    // frame from the memory surface.
+    if (dc && fChildPreview && session && frameLock.Lock()) {
+        session->presenter.PaintPreview(dc);
         frameLock.Unlock();
     }
     EndPaint(window, &ps);

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "player/engine/file_access.h"
 #include "player/engine/payload_format.h"
 #include "player/shell/gdiplus_api.h"
@@ -35,30 +38,78 @@ DWORD WINAPI RunSaver(LPVOID p) {
     return 0;
 }
 
-TEST(PlayerWindowTest, PreviewShowsTheFrameAs160x120AtTheTopLeftAndRepaintsIt) {
-    shell::GdiplusSession gdiplus;
-    ASSERT_TRUE(gdiplus.Ok());
+// Writes the real player followed by a one-photo payload (BMP, 10 seconds: an 8.5-second hold
+// in which nothing new is presented) and maps it as a module of this process, so that the
+// payload reader, which opens the module's own file, finds the payload.
+HMODULE LoadPlayerWithPhoto(const FrameBuffer& photo, const std::wstring& name) {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const uint32_t colours[4] = {0xE02020, 0x20C040, 0x2040E0, 0xF0F020};
-    const FrameBuffer photo = QuadrantFrame(sw, sh, colours);
-
     PayloadHeader header;
     header.effectNumbers = {kCrossFadeEffect};
     header.imageCount = 1;
     header.frameWidth = sw;
     header.frameHeight = sh;
-    header.playTime = 10.0;  // an 8.5-second hold: nothing new is presented meanwhile
+    header.playTime = 10.0;
     VectorSink payload;
     PayloadWriter writer(payload);
-    ASSERT_TRUE(writer.WriteHeader(header));
-    ASSERT_TRUE(writer.WriteRecord(EncodeBmp(photo)));
     VectorSink file;
-    ASSERT_TRUE(WriteScreenSaverFile(file, ReadFileBytes(WindowsPath(SLIDE_PLAYER_SCR)),
-                                     payload.Bytes()));
-    const std::wstring path = TestDirectory() + L"\\in_process_preview.scr";
-    ASSERT_TRUE(WriteFileBytes(path, file.Bytes()));
-    // The player file as this process's module: the payload reader opens the module's file.
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!writer.WriteHeader(header) || !writer.WriteRecord(EncodeBmp(photo)) ||
+        !WriteScreenSaverFile(file, ReadFileBytes(WindowsPath(SLIDE_PLAYER_SCR)), payload.Bytes())) {
+        return nullptr;
+    }
+    const std::wstring path = TestDirectory() + L"\\" + name + L".scr";
+    if (!WriteFileBytes(path, file.Bytes())) return nullptr;
+    return LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+}
+
+// Threads of this process right now.
+int ThreadCount() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST(PlayerWindowTest, FullScreenStopsAndAwaitsItsWorkerBeforeTheWindowThreadEnds) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const FrameBuffer photo = PatternFrame(sw, sh, 11);
+    HMODULE module = LoadPlayerWithPhoto(photo, L"in_process_full_screen");
+    ASSERT_NE(module, nullptr);
+    const int threadsBefore = ThreadCount();
+    ASSERT_GT(threadsBefore, 0);
+    SaverRun run{module, L"/s"};
+    HANDLE thread = CreateThread(nullptr, 0, RunSaver, &run, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    FrameBuffer shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = CaptureScreen();
+        return SameFrame(shot, photo);
+    }, 8000)) << "largest difference " << MaxDifference(shot, photo);
+    // The window thread and the worker.
+    EXPECT_GE(ThreadCount(), threadsBefore + 2);
+
+    HWND window = FindWindowW(saver::kWindowClass, saver::kFullScreenTitle);
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    const bool ended = WaitForHandle(thread, 10000);
+    CloseHandle(thread);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.exitCode, 0);
+    // When the library's loop has returned, the worker is already gone.
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    FreeLibrary(module);
+}
+
+TEST(PlayerWindowTest, PreviewShowsTheFrameAs160x120AtTheTopLeftAndRepaintsIt) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const uint32_t colours[4] = {0xE02020, 0x20C040, 0x2040E0, 0xF0F020};
+    const FrameBuffer photo = QuadrantFrame(sw, sh, colours);
+    HMODULE module = LoadPlayerWithPhoto(photo, L"in_process_preview");
     ASSERT_NE(module, nullptr);
 
     const int hostX = 300, hostY = 200, hostW = 280, hostH = 200;
