@@ -12,11 +12,6 @@ namespace slide::effects {
 
 namespace {
 
-// trunc(e x value) for `count` consecutive bytes.
-void ScaleBytes(uint8_t* __restrict out, const uint8_t* __restrict src, size_t count, float e) {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(static_cast<int>(e * src[i]));
-}
-
 // The generator's step s -> s x 214013 + 2531011 as an affine map, so that n steps can be
 // taken at once (n-fold composition by repeated squaring) or in interleaved lanes.
 struct GeneratorStep {
@@ -42,31 +37,35 @@ GeneratorStep Steps(uint64_t count) {
 
 }  // namespace
 
-// f = p' (single precision), e = 1 - f; each channel trunc(e x old + f x new).
+// f = p' and e = 1 - f, both held in single precision; each channel trunc(e x old + f x new),
+// the products and their sum in double.
 void CrossFade(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
                uint8_t* outFrame) {
     const float f = static_cast<float>(fx.Progress());
+    const float e = static_cast<float>(1.0 - static_cast<double>(f));
+    const double oldWeight = e, newWeight = f;
     const int32_t bpp = fx.bytesPerPixel;
     if (bpp == 3) {
-        BlendPixels(outFrame, oldFrame, newFrame, fx.GetWidth() * fx.GetHeight(), 3, f);
+        BlendPixels(outFrame, oldFrame, newFrame, fx.GetWidth() * fx.GetHeight(), 3, oldWeight,
+                    newWeight);
         return;
     }
     for (int32_t y = 0; y < fx.GetHeight(); ++y) {
         BlendPixels(fx.PixelAt(outFrame, 0, y), fx.PixelAt(oldFrame, 0, y),
-                    fx.PixelAt(newFrame, 0, y), fx.GetWidth(), bpp, f);
+                    fx.PixelAt(newFrame, 0, y), fx.GetWidth(), bpp, oldWeight, newWeight);
     }
 }
 
 // The old photo fades to black over the first half, the new photo rises from black over the
-// second: c = 2p while elapsed < duration / 2, else 2 - 2p (single precision), e = 1 - c, and
-// each channel is trunc(e x old) in the first half, trunc(e x new) in the second. Exactly at
-// the midpoint the second-half rule gives e = 0, pure black.
+// second: c = 2p while elapsed < duration / 2, else 2 - 2p, held in single precision;
+// e = 1 - c and each channel is trunc(e x old) in the first half, trunc(e x new) in the second,
+// in double. Exactly at the midpoint the second-half rule gives e = 0, pure black.
 void FadeThroughBlack(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                       const uint8_t* newFrame, uint8_t* outFrame) {
     const bool firstHalf = fx.duration * 0.5 > fx.elapsed;
     const float c = firstHalf ? static_cast<float>(2 * fx.Progress())
                               : static_cast<float>(1 - (fx.elapsed - fx.duration * 0.5) / fx.duration * 2);
-    const float e = 1.0f - c;
+    const double e = 1.0 - static_cast<double>(c);
     const uint8_t* src = firstHalf ? oldFrame : newFrame;
     const int32_t bpp = fx.bytesPerPixel;
     if (bpp == 3) {

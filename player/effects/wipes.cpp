@@ -46,16 +46,12 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
             runs.push_back({kind, x, 1});
         }
     }
-    // Per-byte weights for the blended columns of 3-byte pixels.
-    std::vector<float> byteF, byteE;
+    // Per-byte weights for the blended columns of 3-byte pixels, widened to double.
+    std::vector<double> byteF;
     if (bpp == 3) {
         byteF.resize(static_cast<size_t>(w) * 3);
-        byteE.resize(byteF.size());
         for (int32_t x = 0; x < w; ++x) {
-            for (int k = 0; k < 3; ++k) {
-                byteF[x * 3 + k] = weights[x];
-                byteE[x * 3 + k] = 1.0f - weights[x];
-            }
+            for (int k = 0; k < 3; ++k) byteF[x * 3 + k] = weights[x];
         }
     }
 
@@ -80,8 +76,7 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
                 case Kind::kBlend:
                     if (bpp == 3) {
                         BlendBytesWeighted(outRow + at, oldRow + at, newRow + at,
-                                           static_cast<size_t>(run.count) * 3, byteE.data() + at,
-                                           byteF.data() + at);
+                                           static_cast<size_t>(run.count) * 3, byteF.data() + at);
                     } else {
                         for (int32_t x = run.start; x < run.start + run.count; ++x) {
                             const size_t p = static_cast<size_t>(x) * bpp;

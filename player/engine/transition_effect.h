@@ -87,13 +87,15 @@ const EffectEntry* FindEffect(int32_t effectNumber);
 // The plain cut: newFrame copied to outFrame whole.
 void PlainCut(const TransitionEffect& fx, const uint8_t* newFrame, uint8_t* outFrame);
 
-// Blends one channel with weight f (0 old, 1 new): trunc(old * (1 - f) + new * f), in the
-// precision of f.
-inline uint8_t BlendChannel(uint8_t oldValue, uint8_t newValue, float f) {
-    return static_cast<uint8_t>(static_cast<int>(oldValue * (1.0f - f) + newValue * f));
-}
+// Blends one channel with weight f (0 old, 1 new): trunc(old * (1 - f) + new * f), computed in
+// double precision. A weight held in single precision is widened first: only the weight itself
+// is single, the arithmetic that combines it with the channel values is not (in single, a blend
+// of two equal values could lose one).
 inline uint8_t BlendChannel(uint8_t oldValue, uint8_t newValue, double f) {
     return static_cast<uint8_t>(static_cast<int>(oldValue * (1.0 - f) + newValue * f));
+}
+inline uint8_t BlendChannel(uint8_t oldValue, uint8_t newValue, float f) {
+    return BlendChannel(oldValue, newValue, static_cast<double>(f));
 }
 // Blends the first three bytes of a pixel.
 template <typename Weight>

@@ -22,14 +22,16 @@ namespace {
 
 // ---- plain reference formulas, any bytes per pixel ----
 
+// The weights f and e are single precision; the products and the sum are double.
 void PlainCrossFade(const TransitionEffect& fx, const uint8_t* o, const uint8_t* n, uint8_t* out) {
     const float f = static_cast<float>(fx.elapsed / fx.duration);
-    const float e = 1 - f;
+    const float e = static_cast<float>(1 - static_cast<double>(f));
     for (int32_t y = 0; y < fx.height; ++y) {
         for (int32_t x = 0; x < fx.width; ++x) {
             for (int k = 0; k < 3; ++k) {
-                fx.PixelAt(out, x, y)[k] = static_cast<uint8_t>(
-                    static_cast<int>(e * fx.PixelAt(o, x, y)[k] + f * fx.PixelAt(n, x, y)[k]));
+                fx.PixelAt(out, x, y)[k] = static_cast<uint8_t>(static_cast<int>(
+                    static_cast<double>(e) * fx.PixelAt(o, x, y)[k] +
+                    static_cast<double>(f) * fx.PixelAt(n, x, y)[k]));
             }
         }
     }
@@ -41,7 +43,7 @@ void PlainFadeThroughBlack(const TransitionEffect& fx, const uint8_t* o, const u
     const bool first = fx.duration * 0.5 > fx.elapsed;
     const float c = first ? static_cast<float>(2 * p)
                           : static_cast<float>(1 - (fx.elapsed - fx.duration * 0.5) / fx.duration * 2);
-    const float e = 1 - c;
+    const double e = 1 - static_cast<double>(c);  // only c is single
     for (int32_t y = 0; y < fx.height; ++y) {
         for (int32_t x = 0; x < fx.width; ++x) {
             for (int k = 0; k < 3; ++k) {
@@ -59,8 +61,8 @@ void PlainRandomDissolve(const TransitionEffect& fx, PlayerRandom& generator, co
     for (int32_t y = 0; y < fx.height; ++y) {
         for (int32_t x = 0; x < fx.width; ++x) {
             const int32_t r = generator.Next();
-            const double f = r * static_cast<double>(pf) * (1.0 / 32768) >= 0.5 ? 1.0 : 0.0;
-            BlendPixel(fx.PixelAt(out, x, y), fx.PixelAt(o, x, y), fx.PixelAt(n, x, y), f);
+            const bool isNew = r * static_cast<double>(pf) * (1.0 / 32768) >= 0.5;
+            std::memcpy(fx.PixelAt(out, x, y), fx.PixelAt(isNew ? n : o, x, y), 3);
         }
     }
 }
@@ -258,6 +260,12 @@ TEST(Fades, CrossFadeAndFadeThroughBlackExamples) {
         {5, 0.5, 50, 250, 150},  {5, 0.5, 0, 255, 127},   // truncation, not rounding
         {6, 0.0, 200, 90, 200},  {6, 0.25, 200, 90, 100}, {6, 0.5, 200, 90, 0},
         {6, 0.75, 90, 200, 100}, {6, 1.0, 200, 90, 90},
+        // Single weights, double arithmetic: 0.3 and 0.7 in single make these products land
+        // just below 7, which a product in single rounds up to 7.
+        {5, 0.3, 10, 0, 6},      // e = 1 - 0.3f, 10 e
+        {5, 0.7, 0, 10, 6},      // f = 0.7f, 10 f
+        {6, 0.15, 10, 90, 6},    // c = 0.3f, e = 1 - c
+        {6, 0.85, 90, 10, 6},    // c = 2 - 1.7 in single
     };
     for (const Example& e : examples) {
         const Frame o = SolidFrame(9, 7, e.oldValue, e.oldValue, e.oldValue);

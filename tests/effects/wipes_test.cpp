@@ -21,9 +21,15 @@ namespace {
 
 using Reference = std::function<void(const TransitionEffect&, const uint8_t*, const uint8_t*, uint8_t*)>;
 
+// trunc(old (1 - f) + new f) on the three colour bytes: the weight is single precision, the
+// arithmetic double.
 void BlendAt(const TransitionEffect& fx, int32_t x, int32_t y, const uint8_t* o, const uint8_t* n,
              uint8_t* out, float f) {
-    BlendPixel(fx.PixelAt(out, x, y), fx.PixelAt(o, x, y), fx.PixelAt(n, x, y), f);
+    const double w = f;
+    for (int k = 0; k < 3; ++k) {
+        fx.PixelAt(out, x, y)[k] = static_cast<uint8_t>(
+            static_cast<int>(fx.PixelAt(o, x, y)[k] * (1.0 - w) + fx.PixelAt(n, x, y)[k] * w));
+    }
 }
 void CopyAt(const TransitionEffect& fx, int32_t x, int32_t y, const uint8_t* src, uint8_t* out) {
     std::memcpy(fx.PixelAt(out, x, y), fx.PixelAt(src, x, y), fx.bytesPerPixel);
@@ -347,6 +353,36 @@ TEST(Wipes, DiagonalWipePoints) {
         const Frame out = Render(pt.number, 120, 90, pt.p * 1.5, o, n);
         EXPECT_EQ(Px(out, 120, pt.x, pt.y)[0], pt.value)
             << "effect " << pt.number << " p " << pt.p << " pixel (" << pt.x << ", " << pt.y << ")";
+    }
+}
+
+TEST(Wipes, SingleWeightsBlendInDouble) {
+    // 1024 x 768 at p = 0.5 (ramps of 68 rows or columns, diagonal ramp of 34 rows): weights
+    // such as 1/68, 38/68 and 66/68 rounded to single land the blend just below a whole number,
+    // which arithmetic in single rounds up to it (or, for two equal values, down by one).
+    struct Case {
+        int32_t number;
+        uint8_t oldValue, newValue;
+        int32_t x, y;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {1, 7, 7, 0, 383, 7},     // f = 1/68: equal photos stay as they are
+        {2, 0, 34, 0, 354, 18},   // f = 1 - 30/68 = 38/68, 34 f just below 19
+        {3, 0, 34, 446, 0, 32},   // f = 66/68, 34 f just below 33
+        {4, 0, 34, 482, 0, 18},   // f = 38/68
+        {11, 0, 34, 1023, 2, 32}, // r - o = 1 of 34: f = 33/34
+        {12, 0, 34, 1003, 0, 18}, // r - o = 15 of 34: f = 19/34
+    };
+    const int32_t w = 1024, h = 768;
+    for (const Case& c : cases) {
+        const Frame o = SolidFrame(w, h, c.oldValue, c.oldValue, c.oldValue);
+        const Frame n = SolidFrame(w, h, c.newValue, c.newValue, c.newValue);
+        const Frame out = Render(c.number, w, h, 0.75, o, n);
+        const uint8_t* px = Px(out, w, c.x, c.y);
+        EXPECT_TRUE(px[0] == c.expected && px[1] == c.expected && px[2] == c.expected)
+            << "effect " << c.number << " pixel (" << c.x << ", " << c.y << ") is " << int(px[0])
+            << "," << int(px[1]) << "," << int(px[2]) << ", expected " << int(c.expected);
     }
 }
 

@@ -81,6 +81,41 @@ TEST(TransitionEffect, BlendTruncates) {
     }
 }
 
+TEST(TransitionEffect, ASingleWeightBlendsInDouble) {
+    // Only the weight is single precision: the products and the sum are double. In single,
+    // blending two equal values could lose one (7 with 7 at f = 1/68 gave 6), and products that
+    // land just below a whole number rounded up to it.
+    struct Case {
+        uint8_t oldValue, newValue;
+        float f;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {7, 7, static_cast<float>(1.0 / 68), 7},
+        {0, 34, static_cast<float>(38.0 / 68), 18},  // 34 f just below 19
+        {0, 34, static_cast<float>(66.0 / 68), 32},  // 34 f just below 33
+        {10, 0, 0.3f, 6},                            // 10 (1 - f) just below 7
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BlendChannel(c.oldValue, c.newValue, c.f), c.expected)
+            << int(c.oldValue) << " " << int(c.newValue) << " " << c.f;
+    }
+    // Equal values come back unchanged at every weight, and the single and double overloads
+    // agree on the widened weight.
+    uint32_t s = 99;
+    for (int i = 0; i < 2000; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float f = static_cast<float>((s >> 8) / 16777216.0);
+        for (int v = 0; v < 256; ++v) {
+            ASSERT_EQ(BlendChannel(uint8_t(v), uint8_t(v), f), v) << f;
+            const uint8_t other = static_cast<uint8_t>(v * 37 + i);
+            ASSERT_EQ(BlendChannel(uint8_t(v), other, f),
+                      BlendChannel(uint8_t(v), other, static_cast<double>(f)))
+                << v << " " << int(other) << " " << f;
+        }
+    }
+}
+
 TEST(PlayerRandom, LinearCongruentialSequence) {
     PlayerRandom r(0);
     uint32_t s = 0;
