@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/effects/effects.h"
+#include "player/effects/pixel_runs.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -80,11 +81,11 @@ int32_t FirstTrue(Pred&& holds, double guess, int32_t tmax) {
 
 // ---------------------------------------------------------------------------------------------
 // Blending runs
+//
+// Every blend is BlendChannel's trunc(old x (1 - f) + new x f) in double; a weight held in single
+// precision is widened before it meets the channel values.
 
 inline void BlendPixelDouble(uint8_t* out, const uint8_t* o, const uint8_t* n, double f) {
-    for (int c = 0; c < 3; ++c) out[c] = BlendChannel(o[c], n[c], f);
-}
-inline void BlendPixelFloat(uint8_t* out, const uint8_t* o, const uint8_t* n, float f) {
     for (int c = 0; c < 3; ++c) out[c] = BlendChannel(o[c], n[c], f);
 }
 
@@ -100,70 +101,23 @@ inline float CombineWeight(float column, float row) {
     }
 }
 
-#if defined(__SSE2__)
-template <Combine kCombine>
-inline __m128 CombineWeight4(__m128 column, __m128 row) {
-    if constexpr (kCombine == Combine::kMin) {
-        // std::min(a, b) is (b < a) ? b : a; minps(a, b) is (a < b) ? a : b: equal for the
-        // ordered, sign-equal weights used here.
-        return _mm_min_ps(column, row);
-    } else {
-        return _mm_max_ps(column, row);
-    }
-}
-
-// Blends 16 bytes in single precision with the four weight vectors for bytes 0-3, 4-7, 8-11 and
-// 12-15, exactly as BlendChannel(float) does per byte.
-inline void BlendBytes16(uint8_t* out, const uint8_t* o, const uint8_t* n, const __m128* w) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
-    const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
-    const __m128i o16[2] = {_mm_unpacklo_epi8(ov, zero), _mm_unpackhi_epi8(ov, zero)};
-    const __m128i n16[2] = {_mm_unpacklo_epi8(nv, zero), _mm_unpackhi_epi8(nv, zero)};
-    __m128i r32[4];
-    for (int q = 0; q < 4; ++q) {
-        const __m128i o32 = (q & 1) ? _mm_unpackhi_epi16(o16[q >> 1], zero)
-                                    : _mm_unpacklo_epi16(o16[q >> 1], zero);
-        const __m128i n32 = (q & 1) ? _mm_unpackhi_epi16(n16[q >> 1], zero)
-                                    : _mm_unpacklo_epi16(n16[q >> 1], zero);
-        const __m128 of = _mm_cvtepi32_ps(o32);
-        const __m128 nf = _mm_cvtepi32_ps(n32);
-        const __m128 r = _mm_add_ps(_mm_mul_ps(of, _mm_sub_ps(one, w[q])), _mm_mul_ps(nf, w[q]));
-        r32[q] = _mm_cvttps_epi32(r);
-    }
-    const __m128i lo = _mm_packs_epi32(r32[0], r32[1]);
-    const __m128i hi = _mm_packs_epi32(r32[2], r32[3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
-}
-#endif
-
-// Blends `count` pixels in single precision, pixel i with the weight
-// CombineWeight(column[i], row); frames of 3 bytes per pixel.
+// Blends `count` pixels of 3 bytes, pixel i with the weight CombineWeight(column[i], row): the
+// weights are widened to one double per byte, a chunk at a time, for BlendBytesWeighted.
 template <Combine kCombine>
 void BlendRunFloat3(uint8_t* out, const uint8_t* o, const uint8_t* n, int32_t count,
                     const float* column, float row) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 rowWeight = _mm_set1_ps(row);
-    for (; i + 16 <= count; i += 16) {
-        __m128 bytes[12];
-        for (int q = 0; q < 4; ++q) {
-            const __m128 w = CombineWeight4<kCombine>(_mm_loadu_ps(column + i + 4 * q), rowWeight);
-            // Pixels 4q..4q+3 cover bytes 12q..12q+11: weights (0,0,0,1), (1,1,2,2), (2,3,3,3).
-            bytes[3 * q + 0] = _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 0, 0, 0));
-            bytes[3 * q + 1] = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 1, 1));
-            bytes[3 * q + 2] = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 2));
+    constexpr int32_t kChunk = 256;
+    double byteWeight[kChunk * 3];
+    for (int32_t start = 0; start < count; start += kChunk) {
+        const int32_t pixels = std::min(kChunk, count - start);
+        for (int32_t i = 0; i < pixels; ++i) {
+            const double f = CombineWeight<kCombine>(column[start + i], row);
+            byteWeight[3 * i] = f;
+            byteWeight[3 * i + 1] = f;
+            byteWeight[3 * i + 2] = f;
         }
-        const size_t base = static_cast<size_t>(i) * 3;
-        for (int b = 0; b < 3; ++b) {
-            BlendBytes16(out + base + 16 * b, o + base + 16 * b, n + base + 16 * b, bytes + 4 * b);
-        }
-    }
-#endif
-    for (; i < count; ++i) {
-        const size_t at = static_cast<size_t>(i) * 3;
-        BlendPixelFloat(out + at, o + at, n + at, CombineWeight<kCombine>(column[i], row));
+        const size_t at = static_cast<size_t>(start) * 3;
+        BlendBytesWeighted(out + at, o + at, n + at, static_cast<size_t>(pixels) * 3, byteWeight);
     }
 }
 
@@ -181,8 +135,8 @@ void BlendRunFloat(const Canvas& c, int32_t y, int32_t x0, int32_t x1, const flo
     }
     for (int32_t i = 0; i < x1 - x0; ++i) {
         const size_t at = offset + static_cast<size_t>(i) * c.bpp;
-        BlendPixelFloat(c.outFrame + at, c.oldFrame + at, c.newFrame + at,
-                        CombineWeight<kCombine>(weights[i], row));
+        BlendPixel(c.outFrame + at, c.oldFrame + at, c.newFrame + at,
+                   CombineWeight<kCombine>(weights[i], row));
     }
 }
 
@@ -190,60 +144,7 @@ void BlendRunFloat(const Canvas& c, int32_t y, int32_t x0, int32_t x1, const flo
 void BlendRunConstant(const Canvas& c, int32_t y, int32_t x0, int32_t x1, float f) {
     if (x1 <= x0) return;
     const size_t offset = c.Offset(x0, y);
-    uint8_t* out = c.outFrame + offset;
-    const uint8_t* o = c.oldFrame + offset;
-    const uint8_t* n = c.newFrame + offset;
-    if (c.bpp != 3) {
-        for (int32_t i = 0; i < x1 - x0; ++i) {
-            const size_t at = static_cast<size_t>(i) * c.bpp;
-            BlendPixelFloat(out + at, o + at, n + at, f);
-        }
-        return;
-    }
-    const size_t count = static_cast<size_t>(x1 - x0) * 3;
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128 w[4] = {_mm_set1_ps(f), _mm_set1_ps(f), _mm_set1_ps(f), _mm_set1_ps(f)};
-    for (; i + 16 <= count; i += 16) BlendBytes16(out + i, o + i, n + i, w);
-#endif
-    for (; i < count; ++i) out[i] = BlendChannel(o[i], n[i], f);
-}
-
-// Blends `count` bytes in double precision, byte i with weight[i], as BlendChannel(double).
-void BlendBytesDouble(uint8_t* out, const uint8_t* o, const uint8_t* n, size_t count,
-                      const double* weight) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128d one = _mm_set1_pd(1.0);
-    for (; i + 16 <= count; i += 16) {
-        const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
-        const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + i));
-        const __m128i o16[2] = {_mm_unpacklo_epi8(ov, zero), _mm_unpackhi_epi8(ov, zero)};
-        const __m128i n16[2] = {_mm_unpacklo_epi8(nv, zero), _mm_unpackhi_epi8(nv, zero)};
-        __m128i r32[4];
-        for (int q = 0; q < 4; ++q) {
-            const __m128i o32 = (q & 1) ? _mm_unpackhi_epi16(o16[q >> 1], zero)
-                                        : _mm_unpacklo_epi16(o16[q >> 1], zero);
-            const __m128i n32 = (q & 1) ? _mm_unpackhi_epi16(n16[q >> 1], zero)
-                                        : _mm_unpacklo_epi16(n16[q >> 1], zero);
-            __m128i half[2];
-            for (int h = 0; h < 2; ++h) {
-                const __m128i oh = h ? _mm_shuffle_epi32(o32, _MM_SHUFFLE(3, 2, 3, 2)) : o32;
-                const __m128i nh = h ? _mm_shuffle_epi32(n32, _MM_SHUFFLE(3, 2, 3, 2)) : n32;
-                const __m128d w = _mm_loadu_pd(weight + i + 4 * q + 2 * h);
-                const __m128d r = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(oh), _mm_sub_pd(one, w)),
-                                             _mm_mul_pd(_mm_cvtepi32_pd(nh), w));
-                half[h] = _mm_cvttpd_epi32(r);
-            }
-            r32[q] = _mm_unpacklo_epi64(half[0], half[1]);
-        }
-        const __m128i lo = _mm_packs_epi32(r32[0], r32[1]);
-        const __m128i hi = _mm_packs_epi32(r32[2], r32[3]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < count; ++i) out[i] = BlendChannel(o[i], n[i], weight[i]);
+    BlendPixels(c.outFrame + offset, c.oldFrame + offset, c.newFrame + offset, x1 - x0, c.bpp, f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,7 +242,7 @@ private:
                 _mm_storeh_pd(w + 5, f);
             }
             const size_t offset = c.Offset(start, y);
-            BlendBytesDouble(c.outFrame + offset, c.oldFrame + offset, c.newFrame + offset,
+            BlendBytesWeighted(c.outFrame + offset, c.oldFrame + offset, c.newFrame + offset,
                              static_cast<size_t>(count) * 3, byteWeight);
         }
     }
@@ -539,8 +440,9 @@ void CircleIris(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const int32_t w = c.width, h = c.height, e = w / 30;
     const int32_t radius = static_cast<int32_t>(std::sqrt(
         static_cast<double>(h / 2) * (h / 2) + static_cast<double>(w / 2) * (w / 2)));
-    const float inner = static_cast<float>(radius) * static_cast<float>(p);
-    const float outer = inner + static_cast<float>(e);
+    const float progress = static_cast<float>(p);
+    const float inner = static_cast<float>(radius * static_cast<double>(progress));
+    const float outer = static_cast<float>(static_cast<double>(inner) + e);
     const EllipseAxes axes{inner, inner, outer, outer};
     RenderEllipse(c, axes, w / 2, h / 2, 0, w, 0, h);
 }

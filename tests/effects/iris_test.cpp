@@ -41,12 +41,8 @@ struct Plain {
                 static_cast<int>(oldF[At(x, y) + i] * (1.0 - f) + newF[At(x, y) + i] * f));
         }
     }
-    void BlendF(int32_t x, int32_t y, float f) {
-        for (int32_t i = 0; i < 3; ++i) {
-            out[At(x, y) + i] = static_cast<uint8_t>(
-                static_cast<int>(oldF[At(x, y) + i] * (1.0f - f) + newF[At(x, y) + i] * f));
-        }
-    }
+    // A weight held in single precision, blended in double.
+    void BlendF(int32_t x, int32_t y, float f) { BlendD(x, y, static_cast<double>(f)); }
 
     // A zero semi-axis: the centre has distance 0, everything else lies outside.
     static double Quot(double n, double d) { return n == 0.0 ? 0.0 : n / d; }
@@ -479,6 +475,33 @@ TEST(IrisExact, ScreenSizesMatchThePlainRule) {
                     << "effect " << number << " " << size.w << "x" << size.h << " p=" << p;
             }
         }
+    }
+}
+
+TEST(IrisExact, SingleWeightsBlendInDouble) {
+    // 1024 x 768 at p = 0.5, rim e = 34: weights such as 19/34 and 33/34 rounded to single land
+    // the blend just below a whole number, which arithmetic in single rounds up to it.
+    struct Case {
+        int32_t number;
+        uint8_t newValue;
+        int32_t x, y;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {kCrossGrow, 34, 241, 0, 18},        // u = 15: f = 1 - 15/34
+        {kCrossShrink, 34, 223, 0, 32},      // u = 33: f = 33/34
+        {kBox, 34, 275, 211, 18},            // hx - dx = 19: f = 19/34
+        {kTwentyFiveBoxes, 170, 69, 56, 90}, // hx - dx = 18.2 in single: f = 0.5353 of 170
+    };
+    const int32_t w = 1024, h = 768;
+    for (const Case& c : cases) {
+        const Frame oldF = SolidFrame(w, h, 0, 0, 0);
+        const Frame newF = SolidFrame(w, h, c.newValue, c.newValue, c.newValue);
+        const Frame out = Render(c.number, w, h, 0.75, oldF, newF);
+        const uint8_t* px = Px(out, w, c.x, c.y);
+        EXPECT_TRUE(px[0] == c.expected && px[1] == c.expected && px[2] == c.expected)
+            << "effect " << c.number << " pixel (" << c.x << ", " << c.y << ") is " << int(px[0])
+            << "," << int(px[1]) << "," << int(px[2]) << ", expected " << int(c.expected);
     }
 }
 
