@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@ using saver::kWindowClass;
 
 constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kExitTimeoutMs = 15000;
-constexpr uint32_t kTurnAwayEffect = 14;
 
 class SlideplayerRunTest : public ::testing::Test {
 protected:
@@ -97,10 +97,8 @@ TEST_F(SlideplayerRunTest, FullScreenShowsStoredPhotosPixelForPixelThenEndsOnKey
     const FrameBuffer photo1 = PatternFrame(screenW_, screenH_, 2);
     const std::vector<uint8_t> png = EncodeWithGdiplus(photo0, L"image/png");
     ASSERT_FALSE(png.empty());
-    // 4 seconds per photo: a 2.5-second hold, then a 1.5-second transition (a turn-away, whose
-    // every step between the photos differs from both).
-    const std::wstring saver =
-        WriteSaver(L"png_bmp_show", {png, EncodeBmp(photo1)}, 4.0, {kTurnAwayEffect});
+    // 4 seconds per photo: a 2.5-second hold, then a 1.5-second cross-fade.
+    const std::wstring saver = WriteSaver(L"png_bmp_show", {png, EncodeBmp(photo1)}, 4.0);
 
     Process process;
     ASSERT_TRUE(process.Start(saver, L"/s"));
@@ -121,7 +119,7 @@ TEST_F(SlideplayerRunTest, FullScreenShowsStoredPhotosPixelForPixelThenEndsOnKey
     ASSERT_TRUE(shown) << "photo 0 never on screen; largest difference "
                        << MaxDifference(shot, photo0);
 
-    // Transition steps come between the two photos before photo 1 stands alone.
+    // Cross-fade steps come between the two photos before photo 1 stands alone.
     bool sawStep = false;
     FrameBuffer step;
     const bool advanced = WaitForScreen([&](const FrameBuffer& s) {
@@ -137,6 +135,13 @@ TEST_F(SlideplayerRunTest, FullScreenShowsStoredPhotosPixelForPixelThenEndsOnKey
                           << MaxDifference(shot, photo1);
     ASSERT_TRUE(sawStep) << "no transition step between the photos";
     SaveScreenshot(step, L"fullscreen_transition");
+    // Every byte of a cross-fade step lies between the two photos' bytes (up to rounding).
+    size_t outside = 0;
+    for (size_t i = 0; i < step.ByteSize(); ++i) {
+        const int a = photo0.Data()[i], b = photo1.Data()[i], v = step.Data()[i];
+        if (v < std::min(a, b) - 1 || v > std::max(a, b) + 1) ++outside;
+    }
+    EXPECT_EQ(outside, 0u) << "the transition step on screen is not a blend of the photos";
 
     PressKey(VK_SPACE);
     ExpectCleanExit(process);
