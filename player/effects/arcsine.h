@@ -39,10 +39,14 @@ inline double ArcsineInner(double a) {
 }
 
 // asin(a) for 1/2 < a <= 1, as pi / 2 - 2 asin(sqrt((1 - a) / 2)); (1 - a) / 2 is exact.
-inline double ArcsineOuter(double a) {
-    const double u = (1.0 - a) * 0.5;
-    const double w = std::sqrt(u);
+// The two parts: u = (1 - a) / 2 and w = sqrt(u) given.
+inline double ArcsineOuterParts(double u, double w) {
     return kHalfPi - 2.0 * (w + w * u * ArcsineSeries(u));
+}
+inline double ArcsineOuterHalf(double a) { return (1.0 - a) * 0.5; }
+inline double ArcsineOuter(double a) {
+    const double u = ArcsineOuterHalf(a);
+    return ArcsineOuterParts(u, std::sqrt(u));
 }
 
 // asin(x) in radians for -1 <= x <= 1, from -kHalfPi to kHalfPi.

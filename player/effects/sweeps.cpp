@@ -22,6 +22,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "player/effects/arcsine.h"
 #include "player/effects/effects.h"
 
@@ -120,14 +124,25 @@ struct ChannelValues {
 };
 constexpr ChannelValues kChannel;
 
-// BlendPixel's trunc(old * (1 - f) + new * f) for each byte of a run of pixels, with 1 - f
-// passed in.
-inline void BlendBytes(uint8_t* out, const uint8_t* oldBytes, const uint8_t* newBytes, double f,
-                       double keep, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<uint8_t>(static_cast<int>(kChannel.value[oldBytes[i]] * keep +
-                                                       kChannel.value[newBytes[i]] * f));
-    }
+// BlendPixel's trunc(old * (1 - f) + new * f) for each channel, with 1 - f passed in.
+inline void BlendPixel(uint8_t* out, const uint8_t* oldPixel, const uint8_t* newPixel, double f,
+                       double keep) {
+    const int c0 = static_cast<int>(kChannel.value[oldPixel[0]] * keep + kChannel.value[newPixel[0]] * f);
+    const int c1 = static_cast<int>(kChannel.value[oldPixel[1]] * keep + kChannel.value[newPixel[1]] * f);
+    const int c2 = static_cast<int>(kChannel.value[oldPixel[2]] * keep + kChannel.value[newPixel[2]] * f);
+    out[0] = static_cast<uint8_t>(c0);
+    out[1] = static_cast<uint8_t>(c1);
+    out[2] = static_cast<uint8_t>(c2);
+}
+
+// out[k] = sqrt(in[k]), two at a time where the target has SSE2 (the same correctly rounded
+// square root either way).
+inline void SquareRoots(const double* in, double* out, int32_t count) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_loadu_pd(in + k)));
+#endif
+    for (; k < count; ++k) out[k] = std::sqrt(in[k]);
 }
 
 template <typename Weight>
@@ -200,6 +215,8 @@ private:
         blendWeight_.resize(count);
         keepWeight_.resize(count);
         part_.resize(count);
+        outerHalf_.resize(count);
+        outerRoot_.resize(count);
         const double dy = static_cast<double>(dy_);
         // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
         const int32_t first = static_cast<int32_t>(d0);
@@ -212,9 +229,14 @@ private:
         const double sign = dy < 0 ? -1.0 : 1.0;
         const int32_t split = static_cast<int32_t>(
             std::clamp<int64_t>(2 * std::llabs(dy_) - d0, 0, static_cast<int64_t>(last)));
+        // The outer branch in three passes, so that the square roots too go two at a time.
+        double* half = outerHalf_.data();
+        double* root = outerRoot_.data();
         for (int32_t k = 0; k < split; ++k) {
-            angle[k] = sign * ArcsineOuter(height / static_cast<double>(first + k));
+            half[k] = ArcsineOuterHalf(height / static_cast<double>(first + k));
         }
+        SquareRoots(half, root, split);
+        for (int32_t k = 0; k < split; ++k) angle[k] = sign * ArcsineOuterParts(half[k], root[k]);
         for (int32_t k = split; k < last; ++k) {
             angle[k] = sign * ArcsineInner(height / static_cast<double>(first + k));
         }
@@ -226,43 +248,45 @@ private:
         for (size_t k = 0; k < count; ++k) {
             part_[k] = angle[k] < lower ? Part::kLow : angle[k] < upper ? Part::kRim : Part::kHigh;
         }
-        // Distance d covers the offsets a with d^2 <= a^2 + dy^2 < (d + 1)^2.
-        const int64_t a1 = std::min<int64_t>(FirstOffset(d1 + 1, dy_), maxOffset_ + 1);
-        int64_t a = FirstOffset(d0, dy_);
-        const int64_t dy2 = dy_ * dy_;
-        for (size_t k = 0; k < count && a < a1; ++k) {
-            const int64_t next = d0 + static_cast<int64_t>(k) + 1;
-            const int64_t bound = next * next - dy2;
-            int64_t end = a;
-            while (end < a1 && end * end < bound) ++end;
-            if (end > a) WriteOffsets(a, end, k);
-            a = end;
+        // Distance d covers the offsets a with d^2 <= a^2 + dy^2 < (d + 1)^2: first the entry of
+        // every offset, then the pixels right and left of the pivot.
+        const int64_t aStart = FirstOffset(d0, dy_);
+        const int64_t aEnd = std::min<int64_t>(FirstOffset(d1 + 1, dy_), maxOffset_ + 1);
+        if (aStart >= aEnd) return;
+        pixelEntry_.resize(static_cast<size_t>(aEnd - aStart));
+        int32_t* entry = pixelEntry_.data();
+        int64_t d = d0;
+        int64_t nextSquare = (d + 1) * (d + 1);
+        int64_t n = aStart * aStart + dy_ * dy_;
+        for (int64_t a = aStart; a < aEnd; ++a) {
+            while (n >= nextSquare) {
+                ++d;
+                nextSquare += 2 * d + 1;
+            }
+            entry[a - aStart] = static_cast<int32_t>(d - d0);
+            n += 2 * a + 1;
+        }
+        const int64_t cx = shape_.cx;
+        const int64_t rightEnd = std::min<int64_t>(aEnd, w_ - cx);
+        for (int64_t a = aStart; a < rightEnd; ++a) WritePixel(cx + a, entry[a - aStart]);
+        const int64_t leftEnd = std::min<int64_t>(aEnd, cx + 1);
+        for (int64_t a = std::max<int64_t>(aStart, 1); a < leftEnd; ++a) {
+            WritePixel(cx - a, entry[a - aStart]);
         }
     }
 
-    // The pixels at offsets a0 <= |dx| < a1, both sides of the pivot, from entry k.
-    void WriteOffsets(int64_t a0, int64_t a1, size_t k) {
-        const int64_t cx = shape_.cx;
-        const int64_t rightEnd = std::min<int64_t>(cx + a1, w_);
-        if (cx + a0 < rightEnd) WriteColumns(cx + a0, rightEnd, k);
-        const int64_t leftStart = std::max<int64_t>(cx - (a1 - 1), 0);
-        const int64_t leftEnd = cx - std::max<int64_t>(a0, 1) + 1;
-        if (leftStart < leftEnd) WriteColumns(leftStart, leftEnd, k);
-    }
-
-    void WriteColumns(int64_t x0, int64_t x1, size_t k) {
-        const size_t offset = rowOffset_ + static_cast<size_t>(x0) * 3;
-        const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+    void WritePixel(int64_t x, int32_t k) {
+        const size_t offset = rowOffset_ + static_cast<size_t>(x) * 3;
         uint8_t* out = out_ + offset;
         switch (part_[k]) {
             case Part::kLow:
-                std::memcpy(out, shape_.lowFrame + offset, bytes);
+                std::memcpy(out, shape_.lowFrame + offset, 3);
                 break;
             case Part::kHigh:
-                std::memcpy(out, shape_.highFrame + offset, bytes);
+                std::memcpy(out, shape_.highFrame + offset, 3);
                 break;
             case Part::kRim:
-                BlendBytes(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k], bytes);
+                BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k]);
                 break;
         }
     }
@@ -282,6 +306,9 @@ private:
     std::vector<double> blendWeight_;  // f
     std::vector<double> keepWeight_;   // 1 - f
     std::vector<Part> part_;
+    std::vector<double> outerHalf_;
+    std::vector<double> outerRoot_;
+    std::vector<int32_t> pixelEntry_;
 };
 
 template <typename Weight>
