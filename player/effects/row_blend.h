@@ -3,6 +3,7 @@
 // pixels and give exactly the bytes of the per-pixel helpers in transition_effect.h, only
 // arranged so that the compiler can process a whole row at once.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,40 +14,72 @@
 
 namespace slide::effects {
 
-// out[k] = trunc(a[k] * (1 - f) + b[k] * f) in single precision for `count` bytes: the same
-// operations, in the same order, as BlendChannel(a[k], b[k], f). `out` may be `b` but not `a`.
-// With SSE2 (every x86-64 CPU, and the 32-bit build's minimum) sixteen bytes go at once: the
-// same single-precision multiplications, addition and truncation, four lanes at a time.
+// out[k] = trunc(a[k] * (1 - f) + b[k] * f) for `count` bytes. The weight is a single-precision
+// value; the blend is computed in double from it, exactly as BlendChannel does. `out` may be `b`
+// but not `a`.
+//
+// The fast form. For a single-precision 2^-21 <= f < 1, write f = m * 2^-s with a 24-bit
+// integer m (24 <= s <= 44). Then 1 - f, a * (1 - f), b * f and their sum are all whole
+// multiples of 2^-44 below 2^8, so the double arithmetic is exact, and the blend is exactly
+// floor(a + (b - a) * f) = a + floor((b - a) * m / 2^s). With m = mh * 2^12 + ml (both below
+// 2^12) and d = b - a (|d| <= 255) that is a + ((d * mh + ((d * ml) >> 12)) >> (s - 12)) in
+// 32-bit integers, the shifts being arithmetic (floor) shifts: the same bytes as the double
+// formula, sixteen at a time with SSE2. Weights 0 and 1 are copies; the tiny weights below 2^-21
+// (only within a hair of the start or end of a transition) take the double formula itself.
 inline void BlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, float f, size_t count) {
-    const float g = 1.0f - f;
+    const double weight = f;
+    const double rest = 1.0 - weight;
+    if (f == 0.0f) {
+        std::memmove(out, a, count);
+        return;
+    }
+    if (f == 1.0f) {
+        if (out != b) std::memmove(out, b, count);
+        return;
+    }
     size_t k = 0;
 #if defined(__SSE2__)
-    const __m128 vf = _mm_set1_ps(f);
-    const __m128 vg = _mm_set1_ps(g);
-    const __m128i zero = _mm_setzero_si128();
-    const auto blend4 = [&](__m128i a4, __m128i b4) {
-        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(a4), vg),
-                                           _mm_mul_ps(_mm_cvtepi32_ps(b4), vf)));
-    };
-    for (; k + 16 <= count; k += 16) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-        const __m128i alo = _mm_unpacklo_epi8(va, zero);
-        const __m128i ahi = _mm_unpackhi_epi8(va, zero);
-        const __m128i blo = _mm_unpacklo_epi8(vb, zero);
-        const __m128i bhi = _mm_unpackhi_epi8(vb, zero);
-        const __m128i r0 = blend4(_mm_unpacklo_epi16(alo, zero), _mm_unpacklo_epi16(blo, zero));
-        const __m128i r1 = blend4(_mm_unpackhi_epi16(alo, zero), _mm_unpackhi_epi16(blo, zero));
-        const __m128i r2 = blend4(_mm_unpacklo_epi16(ahi, zero), _mm_unpacklo_epi16(bhi, zero));
-        const __m128i r3 = blend4(_mm_unpackhi_epi16(ahi, zero), _mm_unpackhi_epi16(bhi, zero));
-        // Every lane holds 0..255, so the saturating packs keep the values.
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), packed);
+    if (f >= 0x1p-21f && f < 1.0f) {
+        int exponent = 0;
+        const double fraction = std::frexp(weight, &exponent);  // f = fraction * 2^exponent
+        const int32_t m = static_cast<int32_t>(std::ldexp(fraction, 24));
+        const int32_t s = 24 - exponent;
+        const __m128i mHigh = _mm_set1_epi16(static_cast<int16_t>(m >> 12));
+        const __m128i mLow = _mm_set1_epi16(static_cast<int16_t>(m & 0xFFF));
+        const __m128i shift = _mm_cvtsi32_si128(s - 12);
+        const __m128i zero = _mm_setzero_si128();
+        // Eight differences d (16-bit, -255..255) to floor(d * f), as 16-bit values.
+        const auto floorTimesWeight = [&](__m128i d) {
+            const __m128i hLow = _mm_mullo_epi16(d, mHigh);
+            const __m128i hHigh = _mm_mulhi_epi16(d, mHigh);
+            const __m128i lLow = _mm_mullo_epi16(d, mLow);
+            const __m128i lHigh = _mm_mulhi_epi16(d, mLow);
+            const __m128i t0 = _mm_sra_epi32(
+                _mm_add_epi32(_mm_unpacklo_epi16(hLow, hHigh),
+                              _mm_srai_epi32(_mm_unpacklo_epi16(lLow, lHigh), 12)),
+                shift);
+            const __m128i t1 = _mm_sra_epi32(
+                _mm_add_epi32(_mm_unpackhi_epi16(hLow, hHigh),
+                              _mm_srai_epi32(_mm_unpackhi_epi16(lLow, lHigh), 12)),
+                shift);
+            return _mm_packs_epi32(t0, t1);
+        };
+        for (; k + 16 <= count; k += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+            const __m128i aLow = _mm_unpacklo_epi8(va, zero);
+            const __m128i aHigh = _mm_unpackhi_epi8(va, zero);
+            const __m128i rLow =
+                _mm_add_epi16(aLow, floorTimesWeight(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), aLow)));
+            const __m128i rHigh = _mm_add_epi16(
+                aHigh, floorTimesWeight(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), aHigh)));
+            // Every result lies between its a and b, so the saturating pack keeps it.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(rLow, rHigh));
+        }
     }
 #endif
     for (; k < count; ++k) {
-        out[k] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(a[k]) * g +
-                                                       static_cast<float>(b[k]) * f));
+        out[k] = static_cast<uint8_t>(static_cast<int>(a[k] * rest + b[k] * weight));
     }
 }
 

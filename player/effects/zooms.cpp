@@ -5,6 +5,10 @@
 // Rows are counted from the top of the picture here: row r from the top is memory row
 // H - 1 - r.
 //
+// The scales and opacities are single precision; everything that combines them with sizes,
+// offsets and channels (the sizes k * W + 0.5, the quotients j / k + 0.5, the blends) is
+// computed in double from the single value.
+//
 // The source column of an output column depends on the column alone and the source row on
 // the row alone, so both are computed once per call (columns) or once per row instead of once
 // per pixel; the values are the same divisions in the same precision.
@@ -34,10 +38,18 @@ struct ScaledRectangle {
 };
 
 // The source offset that output offset `j` of the rectangle shows at scale k.
-inline int32_t ScaledOffset(int32_t j, float k) { return static_cast<int32_t>(j / k + 0.5); }
+inline int32_t ScaledOffset(int32_t j, float k) {
+    return static_cast<int32_t>(j / static_cast<double>(k) + 0.5);
+}
+
+// trunc(size * k + 0.5): the number of rows or columns a scale k gives.
+inline int32_t ScaledSize(int32_t size, float k) {
+    return static_cast<int32_t>(size * static_cast<double>(k) + 0.5);
+}
 
 // Draws the rectangle into outFrame. With `position` == nullptr each covered pixel is a copy
-// of its source pixel; otherwise each channel becomes trunc(a * (1 - f) + s * f), with a the
+// of its source pixel; otherwise each channel becomes trunc(a * (1 - f) + s * f) (in double,
+// from the single f), with a the
 // pixel of `position` at the output position and s the source pixel. Sources outside the
 // photo are skipped (the pixel keeps what outFrame holds).
 void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint8_t* source,
@@ -119,8 +131,8 @@ void CornerZoomIn(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const int32_t h = fx.GetHeight();
     const float k = static_cast<float>(fx.Progress());
     ScaledRectangle r;
-    r.rows = std::min(static_cast<int32_t>(k * h + 0.5), h);
-    r.cols = std::min(static_cast<int32_t>(k * w + 0.5), w);
+    r.rows = std::min(ScaledSize(h, k), h);
+    r.cols = std::min(ScaledSize(w, k), w);
     if (r.rows <= 0 || r.cols <= 0) return;  // scale 0: nothing covered, nothing divided
     r.top = h - r.rows;                      // the rectangle sits on the bottom edge
     r.kx = k;
@@ -138,8 +150,8 @@ void ShrinkAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const float k = (1.0 - p > 0.01) ? static_cast<float>(1.0 - p) : 0.01f;
     const float opacity = static_cast<float>(1.0 - p);
     ScaledRectangle r;
-    r.rows = static_cast<int32_t>(h * k + 0.5);
-    r.cols = static_cast<int32_t>(w * k + 0.5);
+    r.rows = ScaledSize(h, k);
+    r.cols = ScaledSize(w, k);
     r.top = (h - r.rows) / 2;
     r.left = (w - r.cols) / 2;
     r.kx = k;
@@ -161,8 +173,8 @@ void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
             ? 1.0f
             : static_cast<float>(1.0 - (elapsed - duration * 0.5) * 2 / duration);
     const float k = static_cast<float>(fx.Progress() + 1.0);
-    const int32_t hk = static_cast<int32_t>(k * h + 0.5);
-    const int32_t wk = static_cast<int32_t>(w * k + 0.5);
+    const int32_t hk = ScaledSize(h, k);
+    const int32_t wk = ScaledSize(w, k);
     ScaledRectangle r;
     r.rows = std::min(hk, h);
     r.cols = std::min(wk, w);
@@ -185,8 +197,8 @@ void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     const float opacity =
         duration * 0.5 > elapsed ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
     const float k = static_cast<float>(2.0 - fx.Progress());
-    const int32_t wk = static_cast<int32_t>(w * k + 0.5);
-    const int32_t hk = static_cast<int32_t>(k * h + 0.5);
+    const int32_t wk = ScaledSize(w, k);
+    const int32_t hk = ScaledSize(h, k);
     ScaledRectangle r;
     r.rows = std::min(hk, h);
     r.cols = std::min(wk, w);
@@ -211,8 +223,8 @@ void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
     const float ky = variant == 0 ? 1.0f : stretch;
     const float opacity =
         elapsed < duration * 0.5 ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
-    const int32_t wk = static_cast<int32_t>(w * kx + 0.5);
-    const int32_t hk = static_cast<int32_t>(h * ky + 0.5);
+    const int32_t wk = ScaledSize(w, kx);
+    const int32_t hk = ScaledSize(h, ky);
     ScaledRectangle r;
     r.rows = std::min(hk, h);
     r.cols = std::min(wk, w);

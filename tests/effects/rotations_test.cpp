@@ -82,8 +82,9 @@ Frame PlainSpin(int32_t w, int32_t h, int32_t theta, float s, const Frame& backg
             uint8_t* o = MemPx(out, w, j, h - 1 - i);
             const uint8_t* bg = Px(background, w, j, h - 1 - i);
             const uint8_t* src = Px(source, w, xs, h - 1 - ys);
+            const double weight = s;  // blended in double from the single s
             for (int c = 0; c < 3; ++c) {
-                o[c] = static_cast<uint8_t>(static_cast<int>((1 - s) * bg[c] + s * src[c]));
+                o[c] = static_cast<uint8_t>(static_cast<int>((1 - weight) * bg[c] + weight * src[c]));
             }
         }
     }

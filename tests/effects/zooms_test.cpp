@@ -1,6 +1,11 @@
 // Zooms and stretches (effects 9, 13, 27, 28, 31, 32): the worked examples, and the effects
 // compared byte for byte with a plain per-pixel version of each formula on random sizes and
 // progress values.
+//
+// The scales and opacities are single-precision values; every size, quotient and blend that
+// uses them is computed in double from the single value, in the plain versions as in the
+// effects. Fixed cases where the single-precision arithmetic would land on the other side of a
+// rounding or truncation pin that down.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "effect_test_util.h"
+#include "player/effects/row_blend.h"
 
 namespace slide::test {
 namespace {
@@ -28,20 +34,30 @@ uint8_t* MemPx(Frame& f, int32_t w, int32_t x, int32_t y) {
 
 // ---- The plain formulas, one pixel at a time ------------------------------------------------
 
-uint8_t PlainBlend(uint8_t a, uint8_t b, float f) {  // trunc((1 - f) * a + f * b)
-    return static_cast<uint8_t>(static_cast<int>((1 - f) * a + f * b));
+// trunc((1 - f) * a + f * b), in double from the single f.
+uint8_t PlainBlend(uint8_t a, uint8_t b, float f) {
+    const double weight = f;
+    return static_cast<uint8_t>(static_cast<int>((1 - weight) * a + weight * b));
+}
+
+// trunc(n * k + 0.5) and trunc(j / k + 0.5), in double from the single k.
+int32_t PlainSize(int32_t n, float k) {
+    return static_cast<int32_t>(n * static_cast<double>(k) + 0.5);
+}
+int32_t PlainOffset(int32_t j, float k) {
+    return static_cast<int32_t>(j / static_cast<double>(k) + 0.5);
 }
 
 Frame PlainCornerZoomIn(const TransitionEffect& fx, const Frame& oldF, const Frame& newF) {
     const int32_t w = fx.width, h = fx.height;
     Frame out = oldF;
     const float k = static_cast<float>(fx.elapsed / fx.duration);
-    const int32_t rows = std::min(static_cast<int32_t>(k * h + 0.5), h);
-    const int32_t cols = std::min(static_cast<int32_t>(k * w + 0.5), w);
+    const int32_t rows = std::min(PlainSize(h, k), h);
+    const int32_t cols = std::min(PlainSize(w, k), w);
     for (int32_t i = 0; i < rows; ++i) {
         for (int32_t j = 0; j < cols; ++j) {
-            const int32_t sr = static_cast<int32_t>(i / k + 0.5);
-            const int32_t sc = static_cast<int32_t>(j / k + 0.5);
+            const int32_t sr = PlainOffset(i, k);
+            const int32_t sc = PlainOffset(j, k);
             if (sr < 0 || sr >= h || sc < 0 || sc >= w) continue;
             const uint8_t* src = Px(newF, w, sc, h - 1 - sr);
             uint8_t* dst = MemPx(out, w, j, rows - 1 - i);
@@ -59,13 +75,13 @@ Frame PlainShrinkAway(const TransitionEffect& fx, const Frame& oldF, const Frame
     const double p = fx.elapsed / fx.duration;
     const float k = 1 - p > 0.01 ? static_cast<float>(1 - p) : static_cast<float>(0.01);
     const float o = static_cast<float>(1 - p);
-    const int32_t rows = static_cast<int32_t>(h * k + 0.5);
-    const int32_t cols = static_cast<int32_t>(w * k + 0.5);
+    const int32_t rows = PlainSize(h, k);
+    const int32_t cols = PlainSize(w, k);
     const int32_t top = (h - rows) / 2, left = (w - cols) / 2;
     for (int32_t i = 0; i < rows; ++i) {
         for (int32_t j = 0; j < cols; ++j) {
-            const int32_t sr = static_cast<int32_t>(i / k + 0.5);
-            const int32_t sc = static_cast<int32_t>(j / k + 0.5);
+            const int32_t sr = PlainOffset(i, k);
+            const int32_t sc = PlainOffset(j, k);
             if (sr < 0 || sr >= h || sc < 0 || sc >= w) continue;
             const int32_t y = h - 1 - (top + i), x = left + j;
             uint8_t* dst = MemPx(out, w, x, y);
@@ -83,12 +99,12 @@ Frame PlainShrinkAway(const TransitionEffect& fx, const Frame& oldF, const Frame
 Frame PlainWindow(int32_t w, int32_t h, float kx, float ky, int32_t cx, int32_t cy, float f,
                   const Frame& background, const Frame& a, const Frame& source) {
     Frame out = background;
-    const int32_t hk = static_cast<int32_t>(h * ky + 0.5);
-    const int32_t wk = static_cast<int32_t>(w * kx + 0.5);
+    const int32_t hk = PlainSize(h, ky);
+    const int32_t wk = PlainSize(w, kx);
     for (int32_t i = 0; i < std::min(hk, h); ++i) {
         for (int32_t j = 0; j < std::min(wk, w); ++j) {
-            const int32_t sc = cx + static_cast<int32_t>(j / kx + 0.5);
-            const int32_t sr = cy + static_cast<int32_t>(i / ky + 0.5);
+            const int32_t sc = cx + PlainOffset(j, kx);
+            const int32_t sr = cy + PlainOffset(i, ky);
             if (sr < 0 || sr >= h || sc < 0 || sc >= w) continue;
             uint8_t* dst = MemPx(out, w, j, h - 1 - i);
             const uint8_t* pa = Px(a, w, j, h - 1 - i);
@@ -104,8 +120,8 @@ Frame PlainMagnifyAway(const TransitionEffect& fx, const Frame& oldF, const Fram
     const double e = fx.elapsed, dur = fx.duration;
     const float d = dur * 0.5 >= e ? 1.0f : static_cast<float>(1 - (e - dur * 0.5) * 2 / dur);
     const float k = static_cast<float>(e / dur + 1);
-    const int32_t hk = static_cast<int32_t>(k * h + 0.5);
-    const int32_t wk = static_cast<int32_t>(w * k + 0.5);
+    const int32_t hk = PlainSize(h, k);
+    const int32_t wk = PlainSize(w, k);
     const int32_t cx = (w - (w * w) / wk - 1) / 2;
     const int32_t cy = (h - (h * h) / hk - 1) / 2;
     return PlainWindow(w, h, k, k, cx, cy, d, oldF, newF, oldF);
@@ -116,8 +132,8 @@ Frame PlainSettleIn(const TransitionEffect& fx, const Frame& oldF, const Frame& 
     const double e = fx.elapsed, dur = fx.duration;
     const float c = dur * 0.5 > e ? static_cast<float>(e * 2 / dur) : 1.0f;
     const float k = static_cast<float>(2 - e / dur);
-    const int32_t wk = static_cast<int32_t>(w * k + 0.5);
-    const int32_t hk = static_cast<int32_t>(k * h + 0.5);
+    const int32_t wk = PlainSize(w, k);
+    const int32_t hk = PlainSize(h, k);
     const int32_t cy = (h - (h * h) / hk - 1) / 2;
     const int32_t cx = (w - (w * w) / wk - 1) / 2;
     return PlainWindow(w, h, k, k, cx, cy, c, oldF, oldF, newF);
@@ -130,8 +146,8 @@ Frame PlainStretchIn(const TransitionEffect& fx, int variant, const Frame& oldF,
     const float kx = variant == 0 ? static_cast<float>(2 - e / dur) : 1.0f;
     const float ky = variant == 0 ? 1.0f : static_cast<float>(2 - e / dur);
     const float opacity = e < dur * 0.5 ? static_cast<float>(e * 2 / dur) : 1.0f;
-    const int32_t wk = static_cast<int32_t>(w * kx + 0.5);
-    const int32_t hk = static_cast<int32_t>(h * ky + 0.5);
+    const int32_t wk = PlainSize(w, kx);
+    const int32_t hk = PlainSize(h, ky);
     const int32_t cx = variant == 0 ? (w - (w * w) / wk - 1) / 2 : 0;
     const int32_t cy = variant == 0 ? 0 : (h - (h * h) / hk - 1) / 2;
     return PlainWindow(w, h, kx, ky, cx, cy, opacity, oldF, oldF, newF);
@@ -338,6 +354,120 @@ TEST(Zooms, StepsDoNotDependOnWhatTheOutputHeld) {
             EXPECT_TRUE(SameFrame(clean, dirty, w)) << "effect " << number << " at p = " << p;
             fx.RenderStep(oldF.data(), newF.data(), dirty.data());
             EXPECT_TRUE(SameFrame(clean, dirty, w)) << "effect " << number << " at p = " << p;
+        }
+    }
+}
+
+// ---- Where single-precision arithmetic would round the other way ----------------------------
+
+// Output pixel (column, row from the top) of a step at progress p (duration 1) and the source
+// pixel it must show. In every case the exact size or quotient lies just below a rounding
+// point, so computing it in single precision would pick the next column or row (listed too).
+struct SourceCase {
+    const char* what;
+    int32_t number;
+    int32_t w, h;
+    double p;
+    int32_t column, row;
+    int32_t sourceColumn, sourceRow;
+    int32_t singleColumn, singleRow;
+};
+
+TEST(Zooms, SizesAndQuotientsAreComputedInDouble) {
+    const SourceCase cases[] = {
+        {"CornerZoomIn: 102 / k = 137.4999986", kCornerZoomIn, 610, 100, 0.74181817372533998,
+         102, 26, 137, 0, 138, 0},
+        {"ShrinkAway: offset 504 / k just below 518.5", kShrinkAway, 597, 100,
+         0.027965237398171007, 512, 1, 518, 0, 519, 0},
+        {"MagnifyAway: 379 k = 423.4999955 puts the window one column further left", kMagnifyAway,
+         379, 100, 0.11741428103451812, 0, 0, 19, 5, 20, 5},
+        {"SettleIn: 188 / k just below 145.5", kSettleIn, 626, 100, 0.707903686201521, 188, 0,
+         215, 11, 216, 11},
+        {"StretchIn wide: 135 / k just below 101.5", kStretchWide, 618, 100, 0.66995071700085673,
+         135, 0, 177, 0, 178, 0},
+        {"StretchIn tall: 135 / k just below 101.5", kStretchTall, 100, 618, 0.66995071700085673,
+         0, 135, 0, 177, 0, 178},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame oldF = RandomFrame(c.w, c.h, 41);
+        const Frame newF = RandomFrame(c.w, c.h, 42);
+        const Frame out = Render(c.number, c.w, c.h, c.p, oldF, newF, 1.0);
+        // The moving photo, the photo it is blended with and its opacity at this step.
+        const bool oldMoves = c.number == kShrinkAway || c.number == kMagnifyAway;
+        const Frame& source = oldMoves ? oldF : newF;
+        const Frame& under = oldMoves ? newF : oldF;
+        float opacity = 1.0f;
+        if (c.number == kShrinkAway) opacity = static_cast<float>(1 - c.p);
+        if (c.number == kMagnifyAway && c.p > 0.5) {
+            opacity = static_cast<float>(1 - (c.p - 0.5) * 2);
+        }
+        if ((c.number == kSettleIn || c.number == kStretchWide || c.number == kStretchTall) &&
+            c.p < 0.5) {
+            opacity = static_cast<float>(c.p * 2);
+        }
+        const auto expected = [&](int32_t sc, int32_t sr) {
+            std::vector<int> px(3);
+            const uint8_t* a = Px(under, c.w, c.column, c.h - 1 - c.row);
+            const uint8_t* s = Px(source, c.w, sc, c.h - 1 - sr);
+            for (int k = 0; k < 3; ++k) {
+                px[k] = c.number == kCornerZoomIn ? s[k] : PlainBlend(a[k], s[k], opacity);
+            }
+            return px;
+        };
+        const std::vector<int> want = expected(c.sourceColumn, c.sourceRow);
+        ASSERT_NE(want, expected(c.singleColumn, c.singleRow)) << "the case must tell them apart";
+        const uint8_t* got = Px(out, c.w, c.column, c.h - 1 - c.row);
+        EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), want);
+        const TransitionEffect fx = MakeStep(c.number, c.w, c.h, c.p, 1.0);
+        EXPECT_TRUE(SameFrame(Plain(c.number, fx, oldF, newF), out, c.w));
+    }
+}
+
+TEST(Zooms, EqualPhotosBlendToThemselves) {
+    // Blended in double, a channel mixed with an equal one comes back unchanged; in single
+    // precision these opacities would turn 49 into 48.
+    const struct {
+        int32_t number;
+        double p;
+    } cases[] = {
+        {kShrinkAway, 0.80423624523883816}, {kShrinkAway, 0.9163453718085519},
+        {kMagnifyAway, 0.92984715959379},   {kSettleIn, 0.140426027906062},
+        {kStretchWide, 0.08001153389531451}, {kStretchTall, 0.066763442422557},
+    };
+    const int32_t w = 80, h = 60;
+    const Frame solid = SolidFrame(w, h, 49, 49, 49);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SameFrame(solid, Render(c.number, w, h, c.p, solid, solid, 1.0), w))
+            << "effect " << c.number << " at p = " << c.p;
+    }
+}
+
+TEST(Zooms, RowBlendGivesTheDoubleBlendOfEveryChannelPair) {
+    // Every pair of channel values, at weights of every size, over a length that leaves a tail
+    // after the sixteen-byte blocks; once into a separate row and once over the second input.
+    std::vector<uint8_t> a(65536 + 7), b(a.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+        a[k] = static_cast<uint8_t>(k);
+        b[k] = static_cast<uint8_t>(k >> 8);
+    }
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<double> exponent(-24.0, 0.0);
+    std::vector<float> weights = {0.0f,     1.0f,          0.5f,         0.25f,       1e-7f,
+                                  1e-30f,   0.99999994f,   0x1p-21f,     0x1.fffffep-22f,
+                                  1.0f / 3, 0x1.fffffep-1f, static_cast<float>(1 - 0.80423624523883816)};
+    for (int k = 0; k < 60; ++k) weights.push_back(unit(rng));
+    for (int k = 0; k < 60; ++k) weights.push_back(static_cast<float>(std::exp2(exponent(rng))));
+    for (float f : weights) {
+        std::vector<uint8_t> out(a.size()), over = b;
+        effects::BlendBytes(out.data(), a.data(), b.data(), f, a.size());
+        effects::BlendBytes(over.data(), a.data(), over.data(), f, a.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            const double weight = f;
+            const int want = static_cast<int>(a[k] * (1 - weight) + b[k] * weight);
+            ASSERT_EQ(out[k], want) << "weight " << f << ", " << int(a[k]) << " and " << int(b[k]);
+            ASSERT_EQ(over[k], want) << "weight " << f << ", " << int(a[k]) << " and " << int(b[k]);
         }
     }
 }
