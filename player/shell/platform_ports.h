@@ -10,10 +10,26 @@
 
 namespace slide::shell {
 
+// Milliseconds from the performance counter, wrapping at 2^32 like GetTickCount. GetTickCount
+// itself is not usable here: under Wine it only moves when the process talks to the Wine
+// server, so a 10 ms Sleep between two readings usually measures 0 and a hold phase of a few
+// seconds would last a minute.
 class WinTickClock final : public TickClock {
 public:
-    uint32_t TickCount() override { return GetTickCount(); }
+    WinTickClock() {
+        LARGE_INTEGER f;
+        frequency_ = QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? uint64_t(f.QuadPart) : 0;
+    }
+    uint32_t TickCount() override {
+        LARGE_INTEGER now;
+        if (frequency_ == 0 || !QueryPerformanceCounter(&now)) return GetTickCount();
+        const uint64_t q = uint64_t(now.QuadPart);
+        return static_cast<uint32_t>(q / frequency_ * 1000 + q % frequency_ * 1000 / frequency_);
+    }
     void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+
+private:
+    uint64_t frequency_ = 0;
 };
 
 class TimeCalendar final : public CalendarClock {
