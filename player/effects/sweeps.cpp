@@ -236,13 +236,21 @@ private:
             half[k] = ArcsineOuterHalf(height / static_cast<double>(first + k));
         }
         SquareRoots(half, root, split);
-        for (int32_t k = 0; k < split; ++k) angle[k] = sign * ArcsineOuterParts(half[k], root[k]);
-        for (int32_t k = split; k < last; ++k) {
-            angle[k] = sign * ArcsineInner(height / static_cast<double>(first + k));
-        }
-        for (int32_t k = 0; k < last; ++k) weight[k] = weight_(angle[k]);
         double* keep = keepWeight_.data();
-        for (int32_t k = 0; k < last; ++k) keep[k] = 1.0 - weight[k];
+        for (int32_t k = 0; k < split; ++k) {
+            const double b = sign * ArcsineOuterParts(half[k], root[k]);
+            const double f = weight_(b);
+            angle[k] = b;
+            weight[k] = f;
+            keep[k] = 1.0 - f;
+        }
+        for (int32_t k = split; k < last; ++k) {
+            const double b = sign * ArcsineInner(height / static_cast<double>(first + k));
+            const double f = weight_(b);
+            angle[k] = b;
+            weight[k] = f;
+            keep[k] = 1.0 - f;
+        }
         const double lower = shape_.lower.angle;
         const double upper = shape_.upper.angle;
         for (size_t k = 0; k < count; ++k) {
