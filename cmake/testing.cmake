@@ -9,7 +9,13 @@ if(WIN32)
 else()
     find_package(GTest REQUIRED)
     include(GoogleTest)
+    # Native tests that run the Windows build use the Windows preset's prefix.
+    set(SLIDE_WINEPREFIX ${PROJECT_SOURCE_DIR}/build/win32/wineprefix CACHE PATH "Wine prefix for the tests")
 endif()
+# Wine for the tests: no Mono or Gecko installer prompts, and no crash debugger, so a test
+# program that crashes fails at once instead of waiting for a debugger until its timeout.
+set(SLIDE_WINE_ENVIRONMENT
+    "WINEPREFIX=${SLIDE_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe=d")
 
 # slide_add_test(NAME SOURCES ... LIBS ...): one GoogleTest binary. Natively every test case
 # becomes its own ctest entry; under Wine the whole binary is one entry (a Wine start costs
@@ -21,7 +27,7 @@ function(slide_add_test name)
     if(WIN32)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "WINEPREFIX=${SLIDE_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+            ENVIRONMENT "${SLIDE_WINE_ENVIRONMENT}"
             TIMEOUT 600
             # One Windows test program at a time on the shared display: a window that another
             # test opens takes the activation (and ends any full-screen saver that is showing).

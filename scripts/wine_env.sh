@@ -33,8 +33,9 @@ stop_test_display() {
 prepare_wine_prefix() {
     export WINEPREFIX="$1"
     export WINEDEBUG=-all
-    # No Mono or Gecko installer prompts: the tests need neither.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installer prompts (the tests need neither), and no crash debugger: a
+    # program that crashes ends at once instead of waiting for a debugger.
+    export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         printf '[test] creating Wine prefix %s\n' "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
