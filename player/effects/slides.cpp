@@ -80,19 +80,21 @@ void SqueezeUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
                uint8_t* outFrame) {
     const int32_t h = fx.GetHeight();
     const double p = fx.Progress();
+    // The two scales and the row number t are held in single precision; everything that
+    // combines them (products, differences, quotients, the + 0.5) is double.
     const float e = static_cast<float>(p);
     const float f = static_cast<float>(1.0 - p);
-    const float hf = h * f;
+    const double oldScale = f;
+    const double newScale = e;
+    const double hf = h * oldScale;
     const size_t rowBytes = static_cast<size_t>(fx.GetWidth()) * 3;
     for (int32_t t = 0; t < h; ++t) {
-        const float tf = static_cast<float>(t);
+        const double tf = static_cast<float>(t);
         int32_t source = 0;
         const uint8_t* src = nullptr;
-        // Rounded source rows: the quotient in single precision, the + 0.5 in double.
-        if (f != 0.0f && TruncatedIndex(static_cast<double>(tf / f) + 0.5, h, &source)) {
+        if (f != 0.0f && TruncatedIndex(t / oldScale + 0.5, h, &source)) {
             src = Row(fx, oldFrame, h - 1 - source);
-        } else if (e != 0.0f &&
-                   TruncatedIndex(static_cast<double>((tf - hf) / e) + 0.5, h, &source)) {
+        } else if (e != 0.0f && TruncatedIndex((tf - hf) / newScale + 0.5, h, &source)) {
             src = Row(fx, newFrame, h - 1 - source);
         }
         if (src != nullptr) std::memcpy(Row(fx, outFrame, h - 1 - t), src, rowBytes);

@@ -68,6 +68,8 @@ Frame PlainUncoverUp(int32_t w, int32_t h, double p, const Frame& oldF, const Fr
     return out;
 }
 
+// e = p and f = 1 - p are single precision, as is t' = t; h = trunc(t / f + 0.5) and
+// m = trunc((t' - H f) / e + 0.5) combine them in double.
 Frame PlainSqueezeUp(int32_t w, int32_t h, double p, const Frame& oldF, const Frame& newF) {
     Frame out(oldF.size(), 0);
     const float e = static_cast<float>(p);
@@ -76,9 +78,12 @@ Frame PlainSqueezeUp(int32_t w, int32_t h, double p, const Frame& oldF, const Fr
         for (int32_t x = 0; x < w; ++x) {
             int32_t hRow = -1;
             int32_t mRow = -1;
-            const bool oldOk = f != 0.0f && InRange(t / f + 0.5, h, &hRow);
             const float tf = static_cast<float>(t);
-            const bool newOk = e != 0.0f && InRange((tf - h * f) / e + 0.5, h, &mRow);
+            const double hSource = static_cast<double>(t) / static_cast<double>(f) + 0.5;
+            const double hf = static_cast<double>(h) * static_cast<double>(f);
+            const double mSource = (static_cast<double>(tf) - hf) / static_cast<double>(e) + 0.5;
+            const bool oldOk = f != 0.0f && InRange(hSource, h, &hRow);
+            const bool newOk = e != 0.0f && InRange(mSource, h, &mRow);
             if (oldOk) {
                 CopyPx(out, oldF, w, x, h - 1 - t, x, h - 1 - hRow);
             } else if (newOk) {
@@ -203,6 +208,52 @@ TEST(Slides, SqueezeUpSplitsTheHeightAtOneMinusP) {
             ASSERT_EQ(0, std::memcmp(Px(out, w, x, h - 1 - t), Px(src, w, x, h - 1 - source), 3))
                 << "row " << t << " from the top";
         }
+    }
+}
+
+// Rows where the rounded source row depends on the arithmetic being double: the same sums in
+// single precision round across a boundary and pick the neighbouring row, the other photo or
+// black instead.
+TEST(Slides, SqueezeUpSourceRowsAreRoundedInDouble) {
+    struct Case {
+        int32_t height;
+        double progress;
+        int32_t row;  // output row counted from the top
+        enum { kOld, kNew, kBlack } shows;
+        int32_t source;  // counted from the top
+    };
+    const Case cases[] = {
+        // t / f + 0.5 = 38.99999922 (39.0 in single).
+        {55, 0.11688307427202255, 34, Case::kOld, 38},
+        // (t' - H f) / e + 0.5 = 54.99999981 (55.0 in single).
+        {57, 0.39999930237643638, 56, Case::kNew, 54},
+        // (t' - H f) / e + 0.5 = 245.00000505 (244.99998474 in single).
+        {612, 0.34829933046142914, 484, Case::kNew, 245},
+        // t / f + 0.5 = 47.99999830 is the old photo's last row; in single it is 48.0, out of
+        // range, and the new photo's first row would show.
+        {48, 0.47368418615346097, 25, Case::kOld, 47},
+        // t / f + 0.5 = 145.99999508, the old photo's last row (black in single).
+        {146, 0.23024051247591173, 112, Case::kOld, 145},
+        // Neither in range: t / f + 0.5 = 154.48 and (t' - H f) / e + 0.5 = -1.0000936 (in
+        // single -0.99957, the new photo's first row).
+        {154, 0.012861720781033993, 152, Case::kBlack, 0},
+    };
+    const int32_t w = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " rows at p " << c.progress << ", row "
+                                        << c.row << " from the top");
+        const Frame oldF = RandomFrame(w, c.height, 21);
+        const Frame newF = RandomFrame(w, c.height, 22);
+        const Frame out = Render(kSqueezeUp, w, c.height, c.progress, oldF, newF, 1.0);
+        const uint8_t* got = Px(out, w, 0, c.height - 1 - c.row);
+        const size_t rowBytes = static_cast<size_t>(w) * 3;
+        if (c.shows == Case::kBlack) {
+            EXPECT_EQ(std::vector<uint8_t>(rowBytes, 0), std::vector<uint8_t>(got, got + rowBytes));
+        } else {
+            const Frame& src = c.shows == Case::kOld ? oldF : newF;
+            EXPECT_EQ(0, std::memcmp(got, Px(src, w, 0, c.height - 1 - c.source), rowBytes));
+        }
+        EXPECT_TRUE(SameFrame(PlainSqueezeUp(w, c.height, c.progress, oldF, newF), out, w));
     }
 }
 
