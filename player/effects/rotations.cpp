@@ -6,13 +6,19 @@
 // Rows are counted from the top of the picture here: row r from the top is memory row
 // H - 1 - r, for output and source rows alike.
 //
+// Single precision holds only cos and sin, the turned corner coordinates, the offsets L and M,
+// the product cs * v and the spins' scale. Everything that combines them (the sums of the
+// mapping, the divisions by the scale, the roundings and the blends) is computed in double
+// from the single values.
+//
 // Per pixel the mapping is round(rowX + cs * u) and round(rowY - sn * u), where rowX and rowY
-// hold the row's terms. Those are computed once per row and the column products once per call;
-// each is the same single-precision operation as in the one-line formula, so every sum sees the
-// same operands. Along a row both turned coordinates are monotone, so the covered pixels of a
-// row form one run, found by bisection; only its pixels are mapped. The spins' division by the
-// scale only ever sees whole-pixel coordinates, so its results come from a table over the few
-// coordinates that can land inside the photo.
+// hold the row's terms, computed once per row, and the column products once per call: the same
+// double operations, in the same order, as the one-line formula. Along a row both turned
+// coordinates are monotone, so the covered pixels of a row form one run, found by bisection;
+// only its pixels are mapped. The spins' division by the scale only ever sees whole-pixel
+// coordinates, so its results come from a table over the few coordinates that can land inside
+// the photo. The turned photo is read along slanted lines, so the frame is drawn in tiles of a
+// few rows by a few dozen columns: the source pixels one tile reads lie close together.
 
 #include <algorithm>
 #include <cmath>
@@ -45,16 +51,19 @@ Rotation MakeRotation(int32_t degrees, int32_t w, int32_t h) {
     const double radians = degrees * 3.1415926 * (1.0 / 180);
     r.cs = static_cast<float>(std::cos(radians));
     r.sn = static_cast<float>(std::sin(radians));
+    const double cs = r.cs;
+    const double sn = r.sn;
     const int32_t a = (w - 1) / 2;
     const int32_t b = (h - 1) / 2;
-    const float acs = a * r.cs;
-    const float bsn = b * r.sn;
-    const float bcs = b * r.cs;
-    const float asn = a * r.sn;
-    r.bw = Round(2 * std::max(std::fabs(acs - bsn), std::fabs(acs + bsn)));
-    r.bh = Round(2 * std::max(std::fabs(bcs + asn), std::fabs(bcs - asn)));
-    r.l = static_cast<float>((w - 1) * 0.5 - (r.cs * (r.bw - 1) + r.sn * (r.bh - 1)) * 0.5);
-    r.m = static_cast<float>(r.sn * (r.bw - 1) * 0.5 - r.cs * (r.bh - 1) * 0.5 + (h - 1) * 0.5);
+    // The frame corners (+-a, +-b) turned, each coordinate held in single precision.
+    const float x1 = static_cast<float>(a * cs - b * sn);
+    const float x2 = static_cast<float>(a * cs + b * sn);
+    const float y1 = static_cast<float>(b * cs + a * sn);
+    const float y2 = static_cast<float>(b * cs - a * sn);
+    r.bw = Round(2 * static_cast<double>(std::max(std::fabs(x1), std::fabs(x2))));
+    r.bh = Round(2 * static_cast<double>(std::max(std::fabs(y1), std::fabs(y2))));
+    r.l = static_cast<float>((w - 1) * 0.5 - (cs * (r.bw - 1) + sn * (r.bh - 1)) * 0.5);
+    r.m = static_cast<float>(sn * (r.bw - 1) * 0.5 - cs * (r.bh - 1) * 0.5 + (h - 1) * 0.5);
     return r;
 }
 
@@ -78,18 +87,19 @@ AxisMap DirectAxis(int32_t size, int32_t base, int32_t step) {
     return m;
 }
 
-// The same axis seen through the scale s: coordinate c shows source round(c / s). Only
-// coordinates between -1.5 s - 2 and size * s + 2 can land inside (c / s < -1.5 rounds below
-// 0, c / s > size rounds to size or more), and since round(c / s) never decreases with c the
-// ones that do form one range. A scale of zero (or less) puts every source outside; nothing is
-// divided by it.
+// The same axis seen through the scale s: coordinate c shows source trunc(c / s + 0.5), the
+// quotient taken in double. Only coordinates between -1.5 s - 2 and size * s + 2 can land
+// inside (c / s <= -1.5 truncates below 0, c / s >= size - 0.5 to size or more), and since the
+// source never decreases with c the ones that do form one range. A scale of zero (or less)
+// puts every source outside; nothing is divided by it.
 AxisMap ScaledAxis(float s, int32_t size, int32_t base, int32_t step) {
     AxisMap m;
     if (!(s > 0.0f)) return m;
-    const int32_t lo = static_cast<int32_t>(std::floor(-1.5 * s)) - 2;
-    const int32_t hi = static_cast<int32_t>(std::ceil(static_cast<double>(size) * s)) + 2;
+    const double scale = s;
+    const int32_t lo = static_cast<int32_t>(std::floor(-1.5 * scale)) - 2;
+    const int32_t hi = static_cast<int32_t>(std::ceil(size * scale)) + 2;
     for (int32_t c = lo; c <= hi; ++c) {
-        const double t = c / s + 0.5;
+        const double t = c / scale + 0.5;
         if (!(t > -1.0 && t < size)) continue;
         if (m.offsets.empty()) m.first = c;
         m.last = c;
@@ -122,86 +132,121 @@ void ClipRun(const F& f, bool rising, int32_t lo, int32_t hi, int32_t& j0, int32
     }
 }
 
-// trunc(t + 0.5) for the single-precision t of the turned coordinates, in single precision:
-// t + 0.5f rounds to the same integer as the exact sum for every |t| < 2^22 except
-// t = 0.5 - 2^-25, where it rounds up to 1; that one value is corrected.
-inline int32_t RoundTurned(float t) {
-    return static_cast<int32_t>(t + 0.5f) - (t == 0.49999997f ? 1 : 0);
-}
+// Rows and columns of one tile.
+constexpr int32_t kTileRows = 4;
+constexpr int32_t kTileColumns = 256;
 
 // Maps every output pixel (column j, row i from the top) through the rotation with
-// u = j + uShift and v = i + vShift and, for the run of columns j0..j0+n-1 of each row whose
-// sources lie inside the photo, copies those source pixels of `source` to target(row, j0, n)
-// and then calls finish(row, j0, n), row being the memory row.
+// u = j + uShift and v = i + vShift and copies, for the run of columns j0..j0+n-1 of each row
+// whose sources lie inside the photo, those source pixels of `source` to the same pixels of
+// outFrame; then calls finish(row, j0, n) for each row with a run, row being the memory row.
 //
 // The turned coordinate xr = round(rowX + cs u) never decreases along a row when cs >= 0 and
-// never increases when cs < 0 (each step is a rounded sum of a fixed term and a monotone
-// product); likewise yr = round(rowY - sn u). So the columns whose xr and yr both lie in the
-// photo's ranges form a single run, and only that run needs its pixels mapped.
-template <typename Target, typename Finish>
+// never increases when cs < 0 (cs u is exact in double and monotone in u, and adding a fixed
+// term, adding 0.5 and truncating all keep the order); likewise yr = round(rowY - sn u). So
+// the columns whose xr and yr both lie in the photo's ranges form a single run.
+template <typename Finish>
 void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, int32_t vShift,
                 const AxisMap& columns, const AxisMap& rows, const uint8_t* source,
-                const Target& target, const Finish& finish) {
+                uint8_t* outFrame, const Finish& finish) {
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
+    const size_t stride = static_cast<size_t>(w) * 3;
     if (columns.first > columns.last || rows.first > rows.last) return;
-    std::vector<float> colX(static_cast<size_t>(w)), colY(static_cast<size_t>(w));
+    const double cs = r.cs;
+    const double sn = r.sn;
+    std::vector<double> colX(static_cast<size_t>(w)), colY(static_cast<size_t>(w));
     for (int32_t j = 0; j < w; ++j) {
         const int32_t u = j + uShift;
-        colX[static_cast<size_t>(j)] = r.cs * u;
-        colY[static_cast<size_t>(j)] = r.sn * u;
+        colX[static_cast<size_t>(j)] = cs * u;
+        colY[static_cast<size_t>(j)] = sn * u;
     }
-    std::vector<int32_t> xi(static_cast<size_t>(w)), yi(static_cast<size_t>(w));
-    const float* cx = colX.data();
-    const float* cy = colY.data();
+    const double* cx = colX.data();
+    const double* cy = colY.data();
     const int32_t* columnOffsets = columns.offsets.data() - columns.first;
     const int32_t* rowOffsets = rows.offsets.data() - rows.first;
     // A four-byte move may read the byte after a source pixel unless it is the frame's last.
     const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
-    for (int32_t i = 0; i < h; ++i) {
-        const int32_t v = i + vShift;
-        const float cv = r.cs * v;
-        const float rowX = r.l + r.sn * v;
-        const float rowY = r.m + cv;
-        const auto turnedX = [&](int32_t j) { return RoundTurned(rowX + cx[j]); };
-        const auto turnedY = [&](int32_t j) { return RoundTurned(rowY - cy[j]); };
-        int32_t j0 = 0, j1 = w;
-        ClipRun(turnedX, r.cs >= 0.0f, columns.first, columns.last, j0, j1);
-        ClipRun(turnedY, r.sn <= 0.0f, rows.first, rows.last, j0, j1);
-        if (j0 >= j1) continue;
-        int32_t* xr = xi.data();
-        int32_t* yr = yi.data();
-        for (int32_t j = j0; j < j1; ++j) {  // whole rows of coordinates, four at a time
-            xr[j] = RoundTurned(rowX + cx[j]);
-            yr[j] = RoundTurned(rowY - cy[j]);
-        }
-        const int32_t row = h - 1 - i;
-        uint8_t* out = target(row, j0, j1 - j0);
-        for (int32_t j = j0; j + 1 < j1; ++j) {
-            const int32_t offset = rowOffsets[yr[j]] + columnOffsets[xr[j]];
-            const uint8_t* px = source + offset;
-            if (offset <= wideLimit) {
-                uint32_t value;
-                std::memcpy(&value, px, 4);
-                std::memcpy(out, &value, 4);  // the next pixel overwrites the fourth byte
-            } else {
-                out[0] = px[0];
-                out[1] = px[1];
-                out[2] = px[2];
+
+    double rowX[kTileRows], rowY[kTileRows];
+    int32_t runStart[kTileRows], runEnd[kTileRows];
+    int32_t xs[kTileColumns], ys[kTileColumns], offsets[kTileColumns];
+    for (int32_t i0 = 0; i0 < h; i0 += kTileRows) {
+        const int32_t tileRows = std::min(kTileRows, h - i0);
+        int32_t bandStart = w, bandEnd = 0;
+        for (int32_t t = 0; t < tileRows; ++t) {
+            const int32_t v = i0 + t + vShift;
+            const float cv = static_cast<float>(cs * v);  // cs * v rounded to single
+            const double x = r.l + sn * v;
+            const double y = r.m + static_cast<double>(cv);
+            const auto turnedX = [&](int32_t j) { return static_cast<int32_t>(x + cx[j] + 0.5); };
+            const auto turnedY = [&](int32_t j) { return static_cast<int32_t>(y - cy[j] + 0.5); };
+            int32_t j0 = 0, j1 = w;
+            ClipRun(turnedX, r.cs >= 0.0f, columns.first, columns.last, j0, j1);
+            ClipRun(turnedY, r.sn <= 0.0f, rows.first, rows.last, j0, j1);
+            rowX[t] = x;
+            rowY[t] = y;
+            runStart[t] = j0;
+            runEnd[t] = j1;
+            if (j0 < j1) {
+                bandStart = std::min(bandStart, j0);
+                bandEnd = std::max(bandEnd, j1);
             }
-            out += 3;
         }
-        const uint8_t* px = source + rowOffsets[yr[j1 - 1]] + columnOffsets[xr[j1 - 1]];
-        out[0] = px[0];
-        out[1] = px[1];
-        out[2] = px[2];
-        finish(row, j0, j1 - j0);
+        for (int32_t c0 = bandStart; c0 < bandEnd; c0 += kTileColumns) {
+            for (int32_t t = 0; t < tileRows; ++t) {
+                const int32_t j0 = std::max(runStart[t], c0);
+                const int32_t j1 = std::min(runEnd[t], c0 + kTileColumns);
+                if (j0 >= j1) continue;
+                const double x = rowX[t];
+                const double y = rowY[t];
+                const int32_t n = j1 - j0;
+                const double* cxj = cx + j0;
+                const double* cyj = cy + j0;
+                for (int32_t k = 0; k < n; ++k) {  // whole stretches, two lanes at a time
+                    xs[k] = static_cast<int32_t>(x + cxj[k] + 0.5);
+                    ys[k] = static_cast<int32_t>(y - cyj[k] + 0.5);
+                }
+                for (int32_t k = 0; k < n; ++k) {
+                    offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                }
+                uint8_t* out = outFrame + static_cast<size_t>(h - 1 - (i0 + t)) * stride +
+                               static_cast<size_t>(j0) * 3;
+                // Every pixel but the row run's last is followed by one this loop writes later,
+                // so it may be written four bytes wide.
+                const int32_t wide = j1 < runEnd[t] ? j1 - j0 : j1 - j0 - 1;
+                for (int32_t k = 0; k < wide; ++k) {
+                    const uint8_t* px = source + offsets[k];
+                    if (offsets[k] <= wideLimit) {
+                        uint32_t value;
+                        std::memcpy(&value, px, 4);
+                        std::memcpy(out, &value, 4);
+                    } else {
+                        out[0] = px[0];
+                        out[1] = px[1];
+                        out[2] = px[2];
+                    }
+                    out += 3;
+                }
+                if (wide < j1 - j0) {
+                    const uint8_t* px = source + offsets[wide];
+                    out[0] = px[0];
+                    out[1] = px[1];
+                    out[2] = px[2];
+                }
+            }
+        }
+        for (int32_t t = 0; t < tileRows; ++t) {
+            if (runStart[t] < runEnd[t]) {
+                finish(h - 1 - (i0 + t), runStart[t], runEnd[t] - runStart[t]);
+            }
+        }
     }
 }
 
 // The spins: `source` reduced to scale s toward the top-left corner and turned by `degrees`,
 // blended with opacity s over a whole-frame copy of `background`:
-// each channel trunc((1 - s) * background + s * source).
+// each channel trunc((1 - s) * background + s * source), in double from the single s.
 void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* background,
           const uint8_t* source, uint8_t* outFrame) {
     std::memcpy(outFrame, background, fx.FrameBytes());
@@ -211,21 +256,15 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
     const Rotation r = MakeRotation(degrees, w, h);
     const AxisMap columns = ScaledAxis(s, w, 0, 3);
     const AxisMap rows = ScaledAxis(s, h, (h - 1) * stride, -stride);
-    const auto at = [&](int32_t row, int32_t j0) {
-        return static_cast<size_t>(row) * stride + static_cast<size_t>(j0) * 3;
-    };
-    if (s == 1.0f) {  // full opacity: the blend gives the source exactly
-        DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source,
-                   [&](int32_t row, int32_t j0, int32_t) { return outFrame + at(row, j0); },
-                   [](int32_t, int32_t, int32_t) {});
-        return;
-    }
-    std::vector<uint8_t> gathered(static_cast<size_t>(stride));
-    DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source,
-               [&](int32_t, int32_t, int32_t) { return gathered.data(); },
+    // The turned source pixels are copied into outFrame, then blended there with the
+    // background; at full opacity the blend gives the source exactly and is left out.
+    DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source, outFrame,
                [&](int32_t row, int32_t j0, int32_t n) {
-                   BlendBytes(outFrame + at(row, j0), background + at(row, j0), gathered.data(),
-                              s, static_cast<size_t>(n) * 3);
+                   if (s == 1.0f) return;
+                   const size_t at =
+                       static_cast<size_t>(row) * stride + static_cast<size_t>(j0) * 3;
+                   BlendBytes(outFrame + at, background + at, outFrame + at, s,
+                              static_cast<size_t>(n) * 3);
                });
 }
 
@@ -243,11 +282,11 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
 
     // The turned photo moves right by sn (W + H) / 2 and up by sqrt(Nt^2 - O^2) - H / 2, with
     // Nt half the frame diagonal and O the distance of W / 2 from the horizontal shift.
-    const double lx = r.sn * (w + h) * 0.5;
+    const double lx = static_cast<double>(r.sn) * (w + h) * 0.5;
     const float lxSingle = static_cast<float>(lx);
     const int32_t halfDiagonal =
         static_cast<int32_t>(std::sqrt(static_cast<double>((h / 2) * (h / 2) + (w / 2) * (w / 2))));
-    const int32_t o = std::abs(static_cast<int32_t>(w / 2 - lxSingle));
+    const int32_t o = std::abs(static_cast<int32_t>(w / 2 - static_cast<double>(lxSingle)));
     // On frames much narrower than tall (1 x 9, 3 x 5) o can pass the half diagonal near the
     // end of the turn; the square root of the negative difference is taken as 0.
     const int32_t d = std::max(halfDiagonal * halfDiagonal - o * o, 0);
@@ -255,10 +294,7 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
 
     const int32_t stride = w * 3;
     DrawTurned(fx, r, (r.bw - w) / 2 - static_cast<int32_t>(lx), (r.bh - h) / 2 + shiftUp,
-               DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride), oldFrame,
-               [&](int32_t row, int32_t j0, int32_t) {
-                   return outFrame + static_cast<size_t>(row) * stride + static_cast<size_t>(j0) * 3;
-               },
+               DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride), oldFrame, outFrame,
                [](int32_t, int32_t, int32_t) {});
 }
 

@@ -69,10 +69,10 @@ inline void BlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, float f
             const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
             const __m128i aLow = _mm_unpacklo_epi8(va, zero);
             const __m128i aHigh = _mm_unpackhi_epi8(va, zero);
-            const __m128i rLow =
-                _mm_add_epi16(aLow, floorTimesWeight(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), aLow)));
-            const __m128i rHigh = _mm_add_epi16(
-                aHigh, floorTimesWeight(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), aHigh)));
+            const __m128i dLow = _mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), aLow);
+            const __m128i dHigh = _mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), aHigh);
+            const __m128i rLow = _mm_add_epi16(aLow, floorTimesWeight(dLow));
+            const __m128i rHigh = _mm_add_epi16(aHigh, floorTimesWeight(dHigh));
             // Every result lies between its a and b, so the saturating pack keeps it.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(rLow, rHigh));
         }

@@ -1,5 +1,10 @@
 // Rotations (effects 14, 15, 16): the worked examples, and the effects compared byte for byte
 // with a plain per-pixel version of the rotation formula on random sizes and progress values.
+//
+// Single precision holds cos and sin, the turned corner coordinates, L, M, cs * v and the
+// scale; every sum, product, quotient, rounding and blend that combines them is computed in
+// double from the single values, in the plain version as in the effects. Fixed cases where
+// single-precision arithmetic would land on the other side of a rounding pin that down.
 
 #include <gtest/gtest.h>
 
@@ -30,35 +35,36 @@ PlainRotation PlainSetUp(int32_t theta, int32_t w, int32_t h) {
     const double radians = theta * 3.1415926 * (1.0 / 180);
     r.cs = static_cast<float>(std::cos(radians));
     r.sn = static_cast<float>(std::sin(radians));
+    const double cs = r.cs, sn = r.sn;
     const int32_t a = (w - 1) / 2;
     const int32_t b = (h - 1) / 2;
-    const float e1 = std::fabs(a * r.cs - b * r.sn);
-    const float e2 = std::fabs(a * r.cs + b * r.sn);
-    const float e3 = std::fabs(b * r.cs + a * r.sn);
-    const float e4 = std::fabs(b * r.cs - a * r.sn);
-    r.bw = static_cast<int32_t>(2 * (e1 > e2 ? e1 : e2) + 0.5);
-    r.bh = static_cast<int32_t>(2 * (e3 > e4 ? e3 : e4) + 0.5);
-    r.l = static_cast<float>((w - 1) * 0.5 - (r.cs * (r.bw - 1) + r.sn * (r.bh - 1)) * 0.5);
-    r.m = static_cast<float>(r.sn * (r.bw - 1) * 0.5 - r.cs * (r.bh - 1) * 0.5 + (h - 1) * 0.5);
+    // The turned corner coordinates, each rounded to single.
+    const float e1 = std::fabs(static_cast<float>(a * cs - b * sn));
+    const float e2 = std::fabs(static_cast<float>(a * cs + b * sn));
+    const float e3 = std::fabs(static_cast<float>(b * cs + a * sn));
+    const float e4 = std::fabs(static_cast<float>(b * cs - a * sn));
+    r.bw = static_cast<int32_t>(2 * static_cast<double>(e1 > e2 ? e1 : e2) + 0.5);
+    r.bh = static_cast<int32_t>(2 * static_cast<double>(e3 > e4 ? e3 : e4) + 0.5);
+    r.l = static_cast<float>((w - 1) * 0.5 - (cs * (r.bw - 1) + sn * (r.bh - 1)) * 0.5);
+    r.m = static_cast<float>(sn * (r.bw - 1) * 0.5 - cs * (r.bh - 1) * 0.5 + (h - 1) * 0.5);
     return r;
 }
 
 int32_t PlainXr(const PlainRotation& r, int32_t u, int32_t v) {
-    const float x = r.l + r.sn * v + r.cs * u;
-    return static_cast<int32_t>(x + 0.5);
+    const double l = r.l, cs = r.cs, sn = r.sn;
+    return static_cast<int32_t>(l + sn * v + cs * u + 0.5);
 }
 
 int32_t PlainYr(const PlainRotation& r, int32_t u, int32_t v) {
-    const float cv = r.cs * v;
-    const float y = r.m + cv - r.sn * u;
-    return static_cast<int32_t>(y + 0.5);
+    const double m = r.m, cs = r.cs, sn = r.sn;
+    const float cv = static_cast<float>(cs * v);  // the one product rounded to single
+    return static_cast<int32_t>(m + static_cast<double>(cv) - sn * u + 0.5);
 }
 
 // round(c / s) when it lies in [0, size); a zero scale puts everything out of range.
 bool PlainScaled(int32_t c, float s, int32_t size, int32_t* index) {
     if (s == 0.0f) return false;
-    const float q = c / s;
-    const double t = q + 0.5;
+    const double t = c / static_cast<double>(s) + 0.5;
     if (!(t > -1.0 && t < size)) return false;  // also keeps the cast below defined
     *index = static_cast<int32_t>(t);
     return *index >= 0 && *index < size;
@@ -84,7 +90,8 @@ Frame PlainSpin(int32_t w, int32_t h, int32_t theta, float s, const Frame& backg
             const uint8_t* src = Px(source, w, xs, h - 1 - ys);
             const double weight = s;  // blended in double from the single s
             for (int c = 0; c < 3; ++c) {
-                o[c] = static_cast<uint8_t>(static_cast<int>((1 - weight) * bg[c] + weight * src[c]));
+                const double mixed = (1 - weight) * bg[c] + weight * src[c];
+                o[c] = static_cast<uint8_t>(static_cast<int>(mixed));
             }
         }
     }
@@ -108,10 +115,10 @@ Frame PlainTurnAway(const TransitionEffect& fx, const Frame& oldF, const Frame& 
     Frame out = newF;
     const int32_t theta = static_cast<int32_t>(fx.elapsed * 90 / fx.duration);
     const PlainRotation r = PlainSetUp(theta, w, h);
-    const double lx = r.sn * (w + h) * 0.5;
+    const double lx = static_cast<double>(r.sn) * (w + h) * 0.5;
     const float lxSingle = static_cast<float>(lx);
     const int32_t nt = static_cast<int32_t>(std::sqrt((h / 2) * (h / 2) + (w / 2) * (w / 2)));
-    const int32_t o = std::abs(static_cast<int32_t>(w / 2 - lxSingle));
+    const int32_t o = std::abs(static_cast<int32_t>(w / 2 - static_cast<double>(lxSingle)));
     // On frames much narrower than tall (1 x 9, 3 x 5) o can pass nt near the end of the turn;
     // the square root of the negative difference is taken as 0.
     const int32_t d = nt * nt - o * o < 0 ? 0 : nt * nt - o * o;
@@ -272,6 +279,92 @@ TEST(Rotations, StepsDoNotDependOnWhatTheOutputHeld) {
             fx.RenderStep(oldF.data(), newF.data(), dirty.data());
             EXPECT_TRUE(SameFrame(clean, dirty, w)) << "effect " << number << " at p = " << p;
         }
+    }
+}
+
+// ---- Where single-precision arithmetic would round the other way ----------------------------
+
+// Output pixel (column, row from the top) of a step at `elapsed` of a duration of 1 and the
+// source pixel it must show, -1 for none (the background stays). In every case the exact value
+// lies just below a rounding point, so computing it in single precision would pick another
+// source (listed too).
+struct SourceCase {
+    const char* what;
+    int32_t number;
+    int32_t w, h;
+    double elapsed;
+    int32_t column, row;
+    int32_t sourceColumn, sourceRow;
+    int32_t singleColumn, singleRow;
+};
+
+TEST(Rotations, SumsQuotientsAndShiftsAreComputedInDouble) {
+    const SourceCase cases[] = {
+        {"TurnAway at 5 degrees: L + sn v + cs u = 39.4999999, M + c' - sn u = 29.4999999",
+         kTurnAway, 80, 60, 5.5 / 90, 46, 23, 39, 29, 40, 30},
+        {"TurnAway at 63 degrees: Lx = 747.99998 shifts by 747 columns", kTurnAway, 1000, 679,
+         0.70555, 805, 0, 185, 675, 184, 676},
+        {"TurnAway at 1 degree: a turned corner at 199.749985 gives BW = 399", kTurnAway, 397, 205,
+         1.5 / 90, 290, 0, 283, 7, 283, 8},
+        {"SpinAway: 1386 / s = 1386.49998", kSpinAway, 1920, 1080, 0.00036062672321141395, 1386,
+         0, 1386, 0, 1387, 0},
+        {"SpinIn at 181 degrees: L in double keeps the source inside", kSpinIn, 80, 60, 0.503, 39,
+         29, 78, 58, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame oldF = RandomFrame(c.w, c.h, 51);
+        const Frame newF = RandomFrame(c.w, c.h, 52);
+        const Frame out = Render(c.number, c.w, c.h, c.elapsed, oldF, newF, 1.0);
+        // The moving photo, the background and the moving photo's opacity at this step.
+        const Frame& source = c.number == kSpinIn ? newF : oldF;
+        const Frame& background = c.number == kSpinIn ? oldF : newF;
+        float opacity = 1.0f;
+        if (c.number == kSpinAway) opacity = static_cast<float>(1 - c.elapsed);
+        if (c.number == kSpinIn) opacity = static_cast<float>(c.elapsed);
+        const auto expected = [&](int32_t sc, int32_t sr) {
+            const uint8_t* bg = Px(background, c.w, c.column, c.h - 1 - c.row);
+            std::vector<int> px(bg, bg + 3);
+            if (sc < 0) return px;
+            const uint8_t* src = Px(source, c.w, sc, c.h - 1 - sr);
+            const double weight = opacity;
+            for (int k = 0; k < 3; ++k) {
+                px[k] = static_cast<int>((1 - weight) * bg[k] + weight * src[k]);
+            }
+            return px;
+        };
+        const std::vector<int> want = expected(c.sourceColumn, c.sourceRow);
+        ASSERT_NE(want, expected(c.singleColumn, c.singleRow)) << "the case must tell them apart";
+        const uint8_t* got = Px(out, c.w, c.column, c.h - 1 - c.row);
+        EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), want);
+        const TransitionEffect fx = MakeStep(c.number, c.w, c.h, c.elapsed, 1.0);
+        EXPECT_TRUE(SameFrame(Plain(c.number, fx, oldF, newF), out, c.w));
+    }
+}
+
+TEST(Rotations, EqualPhotosBlendToThemselves) {
+    // Blended in double, a channel mixed with an equal one comes back unchanged; in single
+    // precision these opacities would turn 49 into 48 wherever the turned photo lies.
+    const struct {
+        int32_t number;
+        double p;
+    } cases[] = {
+        {kSpinAway, 0.80423624523883816}, {kSpinAway, 0.7046691341409093},
+        {kSpinIn, 0.2808520495891571},    {kSpinIn, 0.29533085227012634},
+    };
+    const int32_t w = 80, h = 60;
+    const Frame solid = SolidFrame(w, h, 49, 49, 49);
+    const Frame other = SolidFrame(w, h, 200, 10, 90);
+    for (const auto& c : cases) {
+        const float s = static_cast<float>(c.number == kSpinAway ? 1 - c.p : c.p);
+        const float single = 49 * (1.0f - s) + 49 * s;
+        ASSERT_LT(single, 49.0f) << "the case must tell the two readings apart";
+        ASSERT_GT(CountDifferent(Render(c.number, w, h, c.p, solid, other, 1.0),
+                                 c.number == kSpinIn ? solid : other),
+                  0)
+            << "the turned photo must cover some pixels";
+        EXPECT_TRUE(SameFrame(solid, Render(c.number, w, h, c.p, solid, solid, 1.0), w))
+            << "effect " << c.number << " at p = " << c.p;
     }
 }
 
