@@ -93,7 +93,7 @@ inline void BlendPixelDouble(uint8_t* out, const uint8_t* o, const uint8_t* n, d
 enum class Combine { kMin, kMax };
 
 template <Combine kCombine>
-inline float CombineWeight(float column, float row) {
+inline double CombineWeight(double column, double row) {
     if constexpr (kCombine == Combine::kMin) {
         return std::min(column, row);
     } else {
@@ -101,42 +101,57 @@ inline float CombineWeight(float column, float row) {
     }
 }
 
-// Blends `count` pixels of 3 bytes, pixel i with the weight CombineWeight(column[i], row): the
-// weights are widened to one double per byte, a chunk at a time, for BlendBytesWeighted.
-template <Combine kCombine>
-void BlendRunFloat3(uint8_t* out, const uint8_t* o, const uint8_t* n, int32_t count,
-                    const float* column, float row) {
-    constexpr int32_t kChunk = 256;
-    double byteWeight[kChunk * 3];
-    for (int32_t start = 0; start < count; start += kChunk) {
-        const int32_t pixels = std::min(kChunk, count - start);
-        for (int32_t i = 0; i < pixels; ++i) {
-            const double f = CombineWeight<kCombine>(column[start + i], row);
-            byteWeight[3 * i] = f;
-            byteWeight[3 * i + 1] = f;
-            byteWeight[3 * i + 2] = f;
-        }
-        const size_t at = static_cast<size_t>(start) * 3;
-        BlendBytesWeighted(out + at, o + at, n + at, static_cast<size_t>(pixels) * 3, byteWeight);
+// A weight per column (single precision, as the rules form it), also prepared for the blends of
+// 3-byte pixels. Only weights in [0, 1] are ever blended (a box's column term lies outside it
+// beyond the box edge and deep inside the box), so only those are prepared.
+class ColumnWeights {
+public:
+    explicit ColumnWeights(int32_t columns)
+        : pixel_(static_cast<size_t>(std::max(columns, 0)), 0.0f), blend_(columns) {}
+    void Set(int32_t column, float f) {
+        pixel_[column] = f;
+        if (f >= 0.0f && f <= 1.0f) blend_.Set(column, f);
     }
-}
+    float operator[](int32_t column) const { return pixel_[column]; }
+    const ColumnBlend& Blend() const { return blend_; }
 
-// Blends the pixels [x0, x1) of row y, pixel x with CombineWeight(column[x - columnBase], row).
+private:
+    std::vector<float> pixel_;
+    ColumnBlend blend_;
+};
+
+// Blends the pixels [x0, x1) of row y, pixel x with CombineWeight(column[x - columnBase], row):
+// split into the stretches where the column's weight is the combined one and those where the
+// row's is, each blended as a run.
 template <Combine kCombine>
-void BlendRunFloat(const Canvas& c, int32_t y, int32_t x0, int32_t x1, const float* column,
+void BlendRunFloat(const Canvas& c, int32_t y, int32_t x0, int32_t x1, const ColumnWeights& column,
                    int32_t columnBase, float row) {
     if (x1 <= x0) return;
-    const size_t offset = c.Offset(x0, y);
-    const float* weights = column + (x0 - columnBase);
-    if (c.bpp == 3) {
-        BlendRunFloat3<kCombine>(c.outFrame + offset, c.oldFrame + offset, c.newFrame + offset,
-                                 x1 - x0, weights, row);
+    if (c.bpp != 3) {
+        for (int32_t x = x0; x < x1; ++x) {
+            const size_t at = c.Offset(x, y);
+            BlendPixelDouble(c.outFrame + at, c.oldFrame + at, c.newFrame + at,
+                             CombineWeight<kCombine>(column[x - columnBase], row));
+        }
         return;
     }
-    for (int32_t i = 0; i < x1 - x0; ++i) {
-        const size_t at = offset + static_cast<size_t>(i) * c.bpp;
-        BlendPixel(c.outFrame + at, c.oldFrame + at, c.newFrame + at,
-                   CombineWeight<kCombine>(weights[i], row));
+    const size_t base = c.Offset(columnBase, y);
+    auto columnWins = [&](int32_t x) {
+        const float f = column[x - columnBase];
+        return static_cast<double>(f) == CombineWeight<kCombine>(f, row);
+    };
+    for (int32_t x = x0; x < x1;) {
+        const bool fromColumn = columnWins(x);
+        int32_t end = x + 1;
+        while (end < x1 && columnWins(end) == fromColumn) ++end;
+        if (fromColumn) {
+            column.Blend().Blend(c.outFrame + base, c.oldFrame + base, c.newFrame + base,
+                                 x - columnBase, end - columnBase);
+        } else {
+            const size_t at = c.Offset(x, y);
+            BlendPixels(c.outFrame + at, c.oldFrame + at, c.newFrame + at, end - x, 3, row);
+        }
+        x = end;
     }
 }
 
@@ -328,11 +343,11 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
     const BoxCell& first = cells.front();
     const int32_t span = first.xend - first.xlo;
     const int32_t tmax = std::max(first.cx - first.xlo, first.xend - 1 - first.cx);
-    std::vector<float> columnWeight(static_cast<size_t>(std::max(span, 0)));
+    ColumnWeights columnWeight(span);
     if (e > 0) {
         for (int32_t j = 0; j < span; ++j) {
             const int32_t t = std::abs(first.xlo + j - first.cx);
-            columnWeight[j] = static_cast<float>((hx - t) / e);
+            columnWeight.Set(j, static_cast<float>((hx - t) / e));
         }
     }
     // Columns beyond the box (t > hx) and inside the rim band (t > hx - e).
@@ -364,7 +379,7 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
                            [&](int32_t x0, int32_t x1) { BlendRunConstant(c, y, x0, x1, rowWeight); });
             ForDistanceRun(cell.cx, cell.xlo, cell.xend, rowWins, beyond,
                            [&](int32_t x0, int32_t x1) {
-                               BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight.data(),
+                               BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight,
                                                             cell.xlo, rowWeight);
                            });
             ForDistanceRun(cell.cx, cell.xlo, cell.xend, beyond, tmax + 1,
@@ -498,11 +513,11 @@ void CrossReveal(const TransitionEffect& fx, int variant, const uint8_t* oldFram
     // min(u, v) is the larger (growing) or smaller (shrinking) of the two weights; a distance
     // beyond e counts as e, which never wins.
     const int32_t cx = w / 2, cy = h / 2;
-    std::vector<float> columnWeight(static_cast<size_t>(w), 0.0f);
+    ColumnWeights columnWeight(w);
     if (e > 0) {
         for (int32_t x = 0; x < w; ++x) {
             const int32_t u = std::abs(x - cx) - bx;
-            columnWeight[x] = weightByDistance[std::clamp(u, 1, e)];
+            columnWeight.Set(x, weightByDistance[std::clamp(u, 1, e)]);
         }
     }
     const int32_t tmax = std::max(cx, w - 1 - cx);
@@ -518,9 +533,9 @@ void CrossReveal(const TransitionEffect& fx, int variant, const uint8_t* oldFram
         ForDistanceRun(cx, 0, w, 0, bx + 1, [&](int32_t x0, int32_t x1) { c.Copy(inside, y, x0, x1); });
         ForDistanceRun(cx, 0, w, bx + 1, rimEnd, [&](int32_t x0, int32_t x1) {
             if (growing) {
-                BlendRunFloat<Combine::kMax>(c, y, x0, x1, columnWeight.data(), 0, rowWeight);
+                BlendRunFloat<Combine::kMax>(c, y, x0, x1, columnWeight, 0, rowWeight);
             } else {
-                BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight.data(), 0, rowWeight);
+                BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight, 0, rowWeight);
             }
         });
         ForDistanceRun(cx, 0, w, rimEnd, tmax + 1, [&](int32_t x0, int32_t x1) { c.Copy(outside, y, x0, x1); });

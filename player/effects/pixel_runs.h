@@ -8,10 +8,13 @@
 // operation: the same multiplications, addition and truncation as the per-byte formula, so
 // every byte is the same.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "player/engine/transition_effect.h"
 
@@ -65,10 +68,13 @@ inline __m128i Blend16(__m128i o, __m128i n, const __m128d a[8], const __m128d b
     return TruncateToBytes(r);
 }
 
-// The same for one pair of weights in the integer form of FixedWeights: limb k of every 32-bit
-// lane holds (A_k, B_k) as two 16-bit values. With the old and new bytes interleaved as 16-bit
-// pairs, one multiply-add gives o A_k + n B_k for four bytes at once.
-inline __m128i BlendFixed16(__m128i o, __m128i n, const __m128i limb[3]) {
+// The same in the integer form of FixedWeights: limb[q][k] holds, for bytes 4q to 4q + 3, limb k
+// of their weights, (A_k, B_k) as two 16-bit values in each 32-bit lane. With the old and new
+// bytes interleaved as 16-bit pairs, one multiply-add gives o A_k + n B_k for four bytes at once.
+// kLowLimb false: every low limb A0, B0 is zero (weights that are multiples of 2^-29, such as every
+// single-precision weight from 2^-6 up), so its multiply-add is left out.
+template <bool kLowLimb = true>
+inline __m128i BlendFixed16(__m128i o, __m128i n, const __m128i limb[4][3]) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i olo = _mm_unpacklo_epi8(o, zero), ohi = _mm_unpackhi_epi8(o, zero);
     const __m128i nlo = _mm_unpacklo_epi8(n, zero), nhi = _mm_unpackhi_epi8(n, zero);
@@ -76,10 +82,9 @@ inline __m128i BlendFixed16(__m128i o, __m128i n, const __m128i limb[3]) {
                               _mm_unpacklo_epi16(ohi, nhi), _mm_unpackhi_epi16(ohi, nhi)};
     __m128i r[4];
     for (int q = 0; q < 4; ++q) {
-        const __m128i high = _mm_madd_epi16(pairs[q], limb[2]);
-        const __m128i middle = _mm_madd_epi16(pairs[q], limb[1]);
-        const __m128i low = _mm_madd_epi16(pairs[q], limb[0]);
-        const __m128i m = _mm_add_epi32(middle, _mm_srli_epi32(low, 15));
+        const __m128i high = _mm_madd_epi16(pairs[q], limb[q][2]);
+        __m128i m = _mm_madd_epi16(pairs[q], limb[q][1]);
+        if constexpr (kLowLimb) m = _mm_add_epi32(m, _mm_srli_epi32(_mm_madd_epi16(pairs[q], limb[q][0]), 15));
         r[q] = _mm_srli_epi32(_mm_add_epi32(high, _mm_srli_epi32(m, 15)), 14);
     }
     return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
@@ -105,9 +110,10 @@ struct FixedWeights {
 inline FixedWeights SplitWeights(double a, double b) {
     FixedWeights w;
     if (!(a >= 0.0 && a <= 1.0 && b >= 0.0 && b <= 1.0)) return w;
-    const double scaledA = std::ldexp(a, 44), scaledB = std::ldexp(b, 44);
-    if (scaledA != std::floor(scaledA) || scaledB != std::floor(scaledB)) return w;
+    constexpr double kScale = 17592186044416.0;  // 2^44: the products are exact
+    const double scaledA = a * kScale, scaledB = b * kScale;
     const int64_t intA = static_cast<int64_t>(scaledA), intB = static_cast<int64_t>(scaledB);
+    if (static_cast<double>(intA) != scaledA || static_cast<double>(intB) != scaledB) return w;
     for (int k = 0; k < 3; ++k) {
         const int32_t limbA = static_cast<int32_t>((intA >> (15 * k)) & 0x7FFF);
         const int32_t limbB = static_cast<int32_t>((intB >> (15 * k)) & 0x7FFF);
@@ -115,6 +121,14 @@ inline FixedWeights SplitWeights(double a, double b) {
     }
     w.exact = true;
     return w;
+}
+
+// One byte in the integer form: the same value as trunc(o x a + n x b).
+inline uint8_t BlendFixed(uint8_t o, uint8_t n, const int32_t limb[3]) {
+    int32_t sum[3];
+    for (int k = 0; k < 3; ++k) sum[k] = o * (limb[k] & 0xFFFF) + n * (limb[k] >> 16);
+    const int32_t middle = sum[1] + (sum[0] >> 15);
+    return static_cast<uint8_t>((sum[2] + (middle >> 15)) >> 14);
 }
 
 // Copies `pixels` pixels of `bytesPerPixel` bytes.
@@ -129,13 +143,28 @@ inline void BlendBytes(uint8_t* out, const uint8_t* oldBytes, const uint8_t* new
 #if defined(__SSE2__)
     const FixedWeights fixed = SplitWeights(a, b);
     if (fixed.exact) {
-        const __m128i limb[3] = {_mm_set1_epi32(fixed.limb[0]), _mm_set1_epi32(fixed.limb[1]),
-                                 _mm_set1_epi32(fixed.limb[2])};
+        __m128i limb[4][3];
+        for (int q = 0; q < 4; ++q) {
+            for (int k = 0; k < 3; ++k) limb[q][k] = _mm_set1_epi32(fixed.limb[k]);
+        }
+        if (fixed.limb[0] == 0) {
+            for (; i + 16 <= count; i += 16) {
+                simd::Store16(out + i, simd::BlendFixed16<false>(simd::Load16(oldBytes + i),
+                                                                 simd::Load16(newBytes + i), limb));
+            }
+        }
         for (; i + 16 <= count; i += 16) {
             simd::Store16(out + i, simd::BlendFixed16(simd::Load16(oldBytes + i),
                                                       simd::Load16(newBytes + i), limb));
         }
-        for (; i < count; ++i) out[i] = BlendWeighted(oldBytes[i], newBytes[i], a, b);
+        if (i < count) {
+            // The last bytes go through one more step on copies padded to sixteen bytes.
+            uint8_t o16[16] = {}, n16[16] = {}, out16[16];
+            std::memcpy(o16, oldBytes + i, count - i);
+            std::memcpy(n16, newBytes + i, count - i);
+            simd::Store16(out16, simd::BlendFixed16(simd::Load16(o16), simd::Load16(n16), limb));
+            std::memcpy(out + i, out16, count - i);
+        }
         return;
     }
     __m128d va[8], vb[8];
@@ -169,25 +198,144 @@ inline void BlendBytesWeighted(uint8_t* out, const uint8_t* oldBytes, const uint
     for (; i < count; ++i) out[i] = BlendChannel(oldBytes[i], newBytes[i], f[i]);
 }
 
+// A 16-bit multiplier K with (v K) >> 16 = trunc(e x v) for every byte value v, when there is
+// one: the smallest K that reaches every value's trunc(e x v), accepted only after checking all
+// 256 values against the double product. Such a K exists for most e in [0, 1], since the quotients
+// q / v (v <= 255) next to e lie more than 2^-16 apart.
+inline bool ScaleMultiplier(double e, uint16_t* multiplier) {
+    if (!(e >= 0.0 && e <= 1.0)) return false;
+    uint32_t k = 0;
+    for (uint32_t v = 1; v < 256; ++v) {
+        const uint32_t q = static_cast<uint32_t>(static_cast<int>(e * v));
+        k = std::max(k, (q * 65536 + v - 1) / v);
+    }
+    if (k > 65535) return false;
+    for (uint32_t v = 0; v < 256; ++v) {
+        if (((v * k) >> 16) != static_cast<uint32_t>(static_cast<int>(e * v))) return false;
+    }
+    *multiplier = static_cast<uint16_t>(k);
+    return true;
+}
+
 // trunc(e x value) for `count` consecutive bytes.
 inline void ScaleBytes(uint8_t* out, const uint8_t* src, size_t count, double e) {
     size_t i = 0;
 #if defined(__SSE2__)
-    // e x value is the blend of value with itself at the weights e and 0.
-    if (SplitWeights(e, 0.0).exact) {
+    uint16_t multiplier;
+    if (ScaleMultiplier(e, &multiplier)) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i k = _mm_set1_epi16(static_cast<short>(multiplier));
+        for (; i + 16 <= count; i += 16) {
+            const __m128i v = simd::Load16(src + i);
+            const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(v, zero), k);
+            const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(v, zero), k);
+            simd::Store16(out + i, _mm_packus_epi16(lo, hi));
+        }
+    } else if (SplitWeights(e, 0.0).exact) {
+        // e x value is the blend of value with itself at the weights e and 0.
         BlendBytes(out, src, src, count, e, 0.0);
         return;
-    }
-    const __m128d ve = _mm_set1_pd(e);
-    for (; i + 16 <= count; i += 16) {
-        __m128d d[8];
-        simd::BytesToDoubles(simd::Load16(src + i), d);
-        for (int j = 0; j < 8; ++j) d[j] = _mm_mul_pd(ve, d[j]);
-        simd::Store16(out + i, simd::TruncateToBytes(d));
+    } else {
+        const __m128d ve = _mm_set1_pd(e);
+        for (; i + 16 <= count; i += 16) {
+            __m128d d[8];
+            simd::BytesToDoubles(simd::Load16(src + i), d);
+            for (int j = 0; j < 8; ++j) d[j] = _mm_mul_pd(ve, d[j]);
+            simd::Store16(out + i, simd::TruncateToBytes(d));
+        }
     }
 #endif
     for (; i < count; ++i) out[i] = static_cast<uint8_t>(static_cast<int>(e * src[i]));
 }
+
+// Weights that change along a row of 3-byte pixels: one weight f per column (old weight 1 - f),
+// held per byte in the integer form of FixedWeights when every weight allows it, and as doubles
+// otherwise.
+class ColumnBlend {
+public:
+    explicit ColumnBlend(int32_t columns) {
+        const size_t bytes = static_cast<size_t>(columns > 0 ? columns : 0) * 3;
+        weight_.assign(bytes, 0.0);
+        for (auto& limbs : limb_) limbs.assign(bytes + 16, 0);
+        for (size_t i = 0; i < bytes + 16; ++i) limb_[2][i] = FixedOld();  // weight 0: all old
+    }
+
+    void Set(int32_t column, double f) {
+        const FixedWeights fixed = SplitWeights(1.0 - f, f);
+        exact_ = exact_ && fixed.exact;
+        lowLimb_ = lowLimb_ || fixed.limb[0] != 0;
+        for (size_t i = static_cast<size_t>(column) * 3; i < static_cast<size_t>(column) * 3 + 3; ++i) {
+            weight_[i] = f;
+            for (int k = 0; k < 3; ++k) limb_[k][i] = fixed.limb[k];
+        }
+    }
+
+    // Blends the columns [x0, x1); the row pointers point at column 0 of this table.
+    void Blend(uint8_t* outRow, const uint8_t* oldRow, const uint8_t* newRow, int32_t x0,
+               int32_t x1) const {
+        if (x1 <= x0) return;
+        const size_t start = static_cast<size_t>(x0) * 3, count = static_cast<size_t>(x1 - x0) * 3;
+        uint8_t* out = outRow + start;
+        const uint8_t* o = oldRow + start;
+        const uint8_t* n = newRow + start;
+        if (!exact_) {
+            BlendBytesWeighted(out, o, n, count, weight_.data() + start);
+            return;
+        }
+        const int32_t* limb[3] = {limb_[0].data() + start, limb_[1].data() + start,
+                                  limb_[2].data() + start};
+        size_t i = 0;
+#if defined(__SSE2__)
+        auto blend16 = [&](auto lowLimb) {
+            constexpr bool kLow = decltype(lowLimb)::value;
+            for (; i + 16 <= count; i += 16) {
+                __m128i lanes[4][3];
+                for (int q = 0; q < 4; ++q) {
+                    for (int k = kLow ? 0 : 1; k < 3; ++k) {
+                        lanes[q][k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limb[k] + i + 4 * q));
+                    }
+                    if (!kLow) lanes[q][0] = _mm_setzero_si128();
+                }
+                simd::Store16(out + i, simd::BlendFixed16<kLow>(simd::Load16(o + i), simd::Load16(n + i), lanes));
+            }
+        };
+        if (lowLimb_) {
+            blend16(std::true_type{});
+        } else {
+            blend16(std::false_type{});
+        }
+        if (i < count) {
+            // The last bytes go through one more step on copies padded to sixteen bytes (the limb
+            // tables have sixteen entries of padding).
+            uint8_t o16[16] = {}, n16[16] = {}, out16[16];
+            std::memcpy(o16, o + i, count - i);
+            std::memcpy(n16, n + i, count - i);
+            __m128i lanes[4][3];
+            for (int q = 0; q < 4; ++q) {
+                for (int k = 0; k < 3; ++k) {
+                    lanes[q][k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limb[k] + i + 4 * q));
+                }
+            }
+            simd::Store16(out16, simd::BlendFixed16(simd::Load16(o16), simd::Load16(n16), lanes));
+            std::memcpy(out + i, out16, count - i);
+            return;
+        }
+#endif
+        for (; i < count; ++i) {
+            const int32_t byteLimb[3] = {limb[0][i], limb[1][i], limb[2][i]};
+            out[i] = BlendFixed(o[i], n[i], byteLimb);
+        }
+    }
+
+private:
+    // The top limb of the weights (1, 0): A = 2^44, A2 = 2^14.
+    static constexpr int32_t FixedOld() { return 1 << 14; }
+
+    std::vector<double> weight_;
+    std::vector<int32_t> limb_[3];
+    bool exact_ = true;
+    bool lowLimb_ = false;  // some weight has a nonzero low limb
+};
 
 // Blends `pixels` pixels with the weights a (old) and b (new). The weights (1, 0) and (0, 1)
 // reproduce a source exactly, so they become copies of the first three bytes. Only the first

@@ -46,12 +46,12 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
             runs.push_back({kind, x, 1});
         }
     }
-    // Per-byte weights for the blended columns of 3-byte pixels, widened to double.
-    std::vector<double> byteF;
+    // The weights of the blended columns of 3-byte pixels, prepared once for every row.
+    ColumnBlend columnBlend(bpp == 3 ? w : 0);
     if (bpp == 3) {
-        byteF.resize(static_cast<size_t>(w) * 3);
-        for (int32_t x = 0; x < w; ++x) {
-            for (int k = 0; k < 3; ++k) byteF[x * 3 + k] = weights[x];
+        for (const Run& run : runs) {
+            if (run.kind != Kind::kBlend) continue;
+            for (int32_t x = run.start; x < run.start + run.count; ++x) columnBlend.Set(x, weights[x]);
         }
     }
 
@@ -75,8 +75,7 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
                 }
                 case Kind::kBlend:
                     if (bpp == 3) {
-                        BlendBytesWeighted(outRow + at, oldRow + at, newRow + at,
-                                           static_cast<size_t>(run.count) * 3, byteF.data() + at);
+                        columnBlend.Blend(outRow, oldRow, newRow, run.start, run.start + run.count);
                     } else {
                         for (int32_t x = run.start; x < run.start + run.count; ++x) {
                             const size_t p = static_cast<size_t>(x) * bpp;

@@ -126,6 +126,49 @@ TEST(PixelRuns, WeightedBlendAndScaleMatchThePlainFormulas) {
     }
 }
 
+TEST(PixelRuns, ColumnBlendMatchesThePlainFormula) {
+    // Weights per column of 3-byte pixels, blended over runs that start and end anywhere: tables
+    // whose weights all allow the integer form (with and without small weights) and tables with
+    // one weight that does not.
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+    const int32_t columns = 301;
+    std::vector<uint8_t> o(columns * 3), n(columns * 3);
+    for (size_t i = 0; i < o.size(); ++i) {
+        o[i] = static_cast<uint8_t>(byte(rng));
+        n[i] = i % 4 == 0 ? o[i] : static_cast<uint8_t>(byte(rng));
+    }
+    struct Table {
+        const char* what;
+        float smallest;   // weights are drawn from [smallest, 1]
+        bool oneInexact;  // one column gets a weight below 2^-21
+    };
+    for (const Table& t : {Table{"large weights", 1.0f / 64, false}, Table{"small weights", 0.0f, false},
+                           Table{"one tiny weight", 0.0f, true}}) {
+        SCOPED_TRACE(t.what);
+        ColumnBlend blend(columns);
+        std::vector<float> f(columns);
+        for (int32_t x = 0; x < columns; ++x) {
+            f[x] = x % 7 == 0 ? static_cast<float>(x % 2) : t.smallest + (1 - t.smallest) * weight(rng);
+            if (t.oneInexact && x == 150) f[x] = 3e-8f;
+            blend.Set(x, f[x]);
+        }
+        for (int trial = 0; trial < 200; ++trial) {
+            const int32_t x0 = std::uniform_int_distribution<int32_t>(0, columns)(rng);
+            const int32_t x1 = std::uniform_int_distribution<int32_t>(x0, columns)(rng);
+            std::vector<uint8_t> out(o.size(), 0x5A);
+            blend.Blend(out.data(), o.data(), n.data(), x0, x1);
+            for (int32_t i = 0; i < columns * 3; ++i) {
+                const int32_t x = i / 3;
+                const double w = f[x];
+                const uint8_t expected = x0 <= x && x < x1 ? Plain(o[i], n[i], 1.0 - w, w) : 0x5A;
+                ASSERT_EQ(out[i], expected) << "run " << x0 << ".." << x1 << " byte " << i << " weight " << w;
+            }
+        }
+    }
+}
+
 TEST(PixelRuns, BlendPixelsWritesOnlyTheColourBytesOfWiderPixels) {
     const uint8_t o[8] = {10, 20, 30, 40, 50, 60, 70, 80};
     const uint8_t n[8] = {0, 0, 0, 0, 0, 0, 0, 0};
