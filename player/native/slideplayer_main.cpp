@@ -1,8 +1,10 @@
-// slideplayer (Linux): renders the player's transitions from the command line.
+// slideplayer (Linux): plays built screen savers and renders the player's transitions from
+// the command line.
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "player/native/render_command.h"
 #include "player/native/step_command.h"
 
 namespace {
@@ -13,6 +15,8 @@ const char kUsage[] =
     "commands:\n"
     "  step   render one transition step of an effect from two PNG photos into a PNG\n"
     "         (slideplayer step --help for its options)\n"
+    "  render play a built screen saver (.scr) on a virtual clock and write every frame\n"
+    "         as a PNG (slideplayer render --help)\n"
     "  help   show this text\n";
 
 }  // namespace
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "render") return slide::native::RunRender(args, std::cout, std::cerr);
     if (command == "step") return slide::native::RunStep(args, std::cout, std::cerr);
     std::cerr << "slideplayer: unknown command '" << command << "'\n" << kUsage;
     return 2;

@@ -1,0 +1,226 @@
+#include "player/native/render_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "imaging/png_codec.h"
+#include "imaging/rgb_image.h"
+#include "player/engine/render_loop.h"
+#include "player/native/command_line.h"
+#include "player/native/show_file.h"
+
+namespace slide::native {
+
+const char kRenderUsage[] =
+    "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]\n"
+    "\n"
+    "Plays the screen saver FILE (a .scr built by slidesmith) the way the player does, on a\n"
+    "virtual clock instead of the real one, and writes every frame it presents to the screen as\n"
+    "DIR/frame_00000.png, DIR/frame_00001.png, ... (existing frames of that name are replaced).\n"
+    "Each line of output names one frame and the show time at which it appeared.\n"
+    "\n"
+    "  --out DIR      folder for the frames (created if missing)\n"
+    "  --size WxH     screen size (default: the size the photos were stored at); photos are\n"
+    "                 resampled to it as the player does on a screen of that size\n"
+    "  --seconds S    show time to play, above 0 and up to 86400 (default: one full cycle\n"
+    "                 through all photos, photo count x play time)\n"
+    "  --fps N        transition steps per second of show time, 1 to 100 (default 25): each\n"
+    "                 step costs 1000/N ms, the player's 10 ms sleep included\n"
+    "\n"
+    "Exit status: 0 written, 1 no usable payload or a frame not written, 2 bad arguments.\n";
+
+namespace {
+
+constexpr double kMaxSeconds = 86400.0;
+constexpr int32_t kMaxFps = 100;
+constexpr int32_t kDefaultFps = 25;
+
+// Millisecond ticks that move only when the player sleeps or renders.
+class VirtualClock final : public TickClock {
+public:
+    uint32_t TickCount() override { return now_; }
+    void Sleep(uint32_t milliseconds) override { now_ += milliseconds; }
+    void Advance(uint32_t milliseconds) { now_ += milliseconds; }
+    uint32_t Now() const { return now_; }
+
+private:
+    uint32_t now_ = 0;
+};
+
+// The calendar second at which the render started, moved on with the virtual clock.
+class VirtualCalendar final : public CalendarClock {
+public:
+    explicit VirtualCalendar(const VirtualClock& clock)
+        : clock_(clock), start_(static_cast<int64_t>(std::time(nullptr))) {}
+    int64_t Seconds() override { return start_ + clock_.Now() / 1000; }
+
+private:
+    const VirtualClock& clock_;
+    int64_t start_;
+};
+
+// Renders the step and charges a fixed cost to the clock, as a real machine spends time on it.
+class CostedRenderer final : public StepRenderer {
+public:
+    CostedRenderer(VirtualClock& clock, uint32_t costMs) : clock_(clock), costMs_(costMs) {}
+    void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame,
+                    const uint8_t* newFrame, uint8_t* outFrame) override {
+        step.RenderStep(oldFrame, newFrame, outFrame);
+        clock_.Advance(costMs_);
+    }
+
+private:
+    VirtualClock& clock_;
+    uint32_t costMs_;
+};
+
+// Writes each presented frame as the next numbered PNG. A failed write stops the show.
+class PngPresenter final : public FramePresenter {
+public:
+    PngPresenter(std::filesystem::path dir, const VirtualClock& clock, std::ostream& out)
+        : dir_(std::move(dir)), clock_(clock), out_(out) {}
+    void PresentFrame(const FrameBuffer& buffer) override {
+        if (failed_) return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05u.png", count_);
+        const std::string path = (dir_ / name).string();
+        if (!WritePngFile(path, FrameToImage(buffer), &error_)) {
+            failed_ = true;
+            return;
+        }
+        ++count_;
+        char time[32];
+        std::snprintf(time, sizeof time, "%.3f", clock_.Now() / 1000.0);
+        out_ << path << "  at " << time << " s\n";
+    }
+    bool Failed() const { return failed_; }
+    const std::string& Error() const { return error_; }
+    unsigned Count() const { return count_; }
+
+private:
+    std::filesystem::path dir_;
+    const VirtualClock& clock_;
+    std::ostream& out_;
+    unsigned count_ = 0;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// Signalled once the show time is used up, or when a frame could not be written.
+class ShowTimeLimit final : public StopSignal {
+public:
+    ShowTimeLimit(const VirtualClock& clock, uint32_t limitMs, const PngPresenter& presenter)
+        : clock_(clock), limitMs_(limitMs), presenter_(presenter) {}
+    bool IsSignalled() override { return clock_.Now() >= limitMs_ || presenter_.Failed(); }
+
+private:
+    const VirtualClock& clock_;
+    uint32_t limitMs_;
+    const PngPresenter& presenter_;
+};
+
+// One thread: nothing to exclude.
+class NoLock final : public FrameLock {
+public:
+    bool Lock() override { return true; }
+    void Unlock() override {}
+};
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto usageError = [&](const std::string& message) {
+        err << "slideplayer render: " << message << "\n"
+            << "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]\n";
+        return 2;
+    };
+    ParsedArgs parsed;
+    std::string error;
+    if (!ParseArgs(args, {{"--out", true}, {"--size", true}, {"--seconds", true}, {"--fps", true}},
+                   parsed, error)) {
+        return usageError(error);
+    }
+    if (parsed.help) {
+        out << kRenderUsage;
+        return 0;
+    }
+    if (parsed.positional.empty()) return usageError("missing FILE");
+    if (parsed.positional.size() > 1) return usageError("unexpected argument '" + parsed.positional[1] + "'");
+    if (!parsed.options.count("--out")) return usageError("missing --out");
+    const std::string& file = parsed.positional[0];
+    auto& options = parsed.options;
+
+    std::optional<Size> size;
+    if (options.count("--size")) {
+        size = ParseSize(options["--size"], kMaxFrameSide);
+        if (!size) {
+            return usageError("--size must be WIDTHxHEIGHT with sides from 1 to " +
+                              std::to_string(kMaxFrameSide) + ", not '" + options["--size"] + "'");
+        }
+    }
+    std::optional<double> seconds;
+    if (options.count("--seconds")) {
+        seconds = ParseNumber(options["--seconds"]);
+        if (!seconds || !(*seconds > 0.0) || *seconds > kMaxSeconds) {
+            return usageError("--seconds must be a number above 0 and up to 86400, not '" +
+                              options["--seconds"] + "'");
+        }
+    }
+    int32_t fps = kDefaultFps;
+    if (options.count("--fps")) {
+        const auto value = ParseInt32(options["--fps"]);
+        if (!value || *value < 1 || *value > kMaxFps) {
+            return usageError("--fps must be an integer from 1 to 100, not '" + options["--fps"] + "'");
+        }
+        fps = *value;
+    }
+
+    std::unique_ptr<Show> show = OpenShow(file, size, error);
+    if (!show) {
+        err << "slideplayer render: " << error << "\n";
+        return 1;
+    }
+    PlayerState& state = show->state;
+    if (!seconds) seconds = std::min(kMaxSeconds, state.imageCount * state.playTime);
+
+    const std::filesystem::path dir(options["--out"]);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        err << "slideplayer render: " << dir.string() << ": cannot create the folder\n";
+        return 1;
+    }
+
+    // A step costs 1000/fps ms in all: the loop's own sleep plus the render cost charged here.
+    const uint32_t stepMs = static_cast<uint32_t>(std::lround(1000.0 / fps));
+    const uint32_t costMs = stepMs > kStepSleepMs ? stepMs - kStepSleepMs : 0;
+
+    VirtualClock clock;
+    VirtualCalendar calendar(clock);
+    CostedRenderer renderer(clock, costMs);
+    PngPresenter presenter(dir, clock, out);
+    ShowTimeLimit stop(clock, static_cast<uint32_t>(std::llround(*seconds * 1000.0)), presenter);
+    NoLock lock;
+    Schedule schedule;
+    ResetSchedule(schedule);
+    PayloadPhotoSource photos(state, show->opener, show->decoder);
+    RenderContext context{state, schedule, photos, clock, calendar, stop, lock, presenter, &renderer};
+    RenderLoop(context);
+
+    if (presenter.Failed()) {
+        err << "slideplayer render: " << presenter.Error() << "\n";
+        return 1;
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", clock.Now() / 1000.0);
+    out << "wrote " << presenter.Count() << " frames of " << state.screenWidth << " x "
+        << state.screenHeight << " to " << dir.string() << ": " << time << " s of show time ("
+        << state.imageCount << " photos, " << state.playTime << " s each), steps of " << std::max(stepMs, kStepSleepMs)
+        << " ms\n";
+    return 0;
+}
+
+}  // namespace slide::native

@@ -1,0 +1,50 @@
+#include "player/native/show_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace slide::native {
+
+std::unique_ptr<Show> OpenShow(const std::string& path, std::optional<Size> screen,
+                               std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        error = path + ": no such file";
+        return nullptr;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = path + ": not a regular file";
+        return nullptr;
+    }
+    auto show = std::make_unique<Show>(path);
+    {
+        std::unique_ptr<ReadableFile> file = show->opener.Open();
+        if (!file) {
+            error = path + ": cannot be opened for reading";
+            return nullptr;
+        }
+        PlayerState probe;
+        const HeaderReadResult header = ReadHeaderFields(*file, probe);
+        if (!header.usable) {
+            error = path + ": no usable payload: " + header.problem;
+            return nullptr;
+        }
+        if (!screen) screen = Size{probe.frameWidth, probe.frameHeight};
+    }
+    if (!ReadPayloadHeader(show->state, show->opener, ScreenSize{screen->width, screen->height},
+                           show->decoder)) {
+        error = path + ": the frames of " + std::to_string(screen->width) + " x " +
+                std::to_string(screen->height) + " pixels cannot be set up";
+        return nullptr;
+    }
+    if (show->decoder.FrameWidth() < 1) {
+        error = path + ": the drawing surface of " + std::to_string(show->state.frameWidth) +
+                " x " + std::to_string(show->state.frameHeight) + " pixels cannot be set up";
+        return nullptr;
+    }
+    return show;
+}
+
+}  // namespace slide::native
