@@ -7,20 +7,9 @@
 
 #include "player/engine/player_random.h"
 #include "player/engine/transition_effect.h"
+#include "tests/effects/test_frames.h"
 
 namespace {
-
-std::vector<uint8_t> Noise(int32_t w, int32_t h, uint32_t seed) {
-    std::vector<uint8_t> f(static_cast<size_t>(w) * h * 3);
-    uint32_t s = seed * 2654435761u + 7;
-    for (auto& b : f) {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        b = static_cast<uint8_t>(s >> 9);
-    }
-    return f;
-}
 
 uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
     uint64_t h = 1469598103934665603ull;
@@ -42,8 +31,8 @@ int main() {
     const double duration = 1.5;
 
     for (const Size& size : sizes) {
-        const std::vector<uint8_t> oldF = Noise(size.w, size.h, 1);
-        const std::vector<uint8_t> newF = Noise(size.w, size.h, 2);
+        const std::vector<uint8_t> oldF = slide::test::RandomFrame(size.w, size.h, 1);
+        const std::vector<uint8_t> newF = slide::test::RandomFrame(size.w, size.h, 2);
         std::vector<uint8_t> out(oldF.size());
         for (int32_t number = 0; number <= slide::kLastEffect + 1; ++number) {
             for (double e : elapsed) {
