@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "player/native/play_command.h"
 #include "player/native/render_command.h"
 #include "player/native/step_command.h"
 
@@ -15,6 +16,8 @@ const char kUsage[] =
     "commands:\n"
     "  step   render one transition step of an effect from two PNG photos into a PNG\n"
     "         (slideplayer step --help for its options)\n"
+    "  play   play a built screen saver (.scr) in a window or full screen\n"
+    "         (slideplayer play --help)\n"
     "  render play a built screen saver (.scr) on a virtual clock and write every frame\n"
     "         as a PNG (slideplayer render --help)\n"
     "  help   show this text\n";
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "play") return slide::native::RunPlay(args, std::cout, std::cerr);
     if (command == "render") return slide::native::RunRender(args, std::cout, std::cerr);
     if (command == "step") return slide::native::RunStep(args, std::cout, std::cerr);
     std::cerr << "slideplayer: unknown command '" << command << "'\n" << kUsage;

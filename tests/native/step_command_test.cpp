@@ -187,7 +187,7 @@ TEST_F(StepCommand, BadArgumentsAndFilesGiveClearErrorsAndWriteNothing) {
         {with({"--effect", "5", "--effect", "6", "--progress", "0.5", "--old", a, "--new", b, "--out", out}), 2, "given twice"},
         {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--fast"}), 2, "unknown argument '--fast'"},
         {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", Path("no/such/dir/out.png")}), 1, "cannot create"},
-        {{"play"}, 2, "unknown command 'play'"},
+        {{"show"}, 2, "unknown command 'show'"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);

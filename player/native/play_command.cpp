@@ -1,0 +1,256 @@
+#include "player/native/play_command.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "player/engine/render_loop.h"
+#include "player/native/command_line.h"
+#include "player/native/show_file.h"
+
+namespace slide::native {
+
+const char kPlayUsage[] =
+    "usage: slideplayer play FILE [--window WxH | --fullscreen]\n"
+    "\n"
+    "Plays the screen saver FILE (a .scr built by slidesmith) as the player does, until a key\n"
+    "is pressed, a mouse button is clicked or the window is closed.\n"
+    "\n"
+    "  --window WxH   in a window of W x H pixels (default: a window of the size the photos\n"
+    "                 were stored at); photos are resampled to it\n"
+    "  --fullscreen   over the whole display, at the display's size\n"
+    "\n"
+    "Exit status: 0 ended by the user, 1 no usable payload or no window, 2 bad arguments.\n";
+
+namespace {
+
+// Milliseconds of a monotonic clock, wrapping at 2^32 like a tick counter.
+class SteadyTicks final : public TickClock {
+public:
+    uint32_t TickCount() override {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    }
+    void Sleep(uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+};
+
+class SystemCalendar final : public CalendarClock {
+public:
+    int64_t Seconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+};
+
+class AtomicStop final : public StopSignal {
+public:
+    bool IsSignalled() override { return stop_.load(); }
+    void Signal() { stop_.store(true); }
+
+private:
+    std::atomic<bool> stop_{false};
+};
+
+class MutexLock final : public FrameLock {
+public:
+    bool Lock() override {
+        mutex_.lock();
+        return true;
+    }
+    void Unlock() override { mutex_.unlock(); }
+    std::mutex& Mutex() { return mutex_; }
+
+private:
+    std::mutex mutex_;
+};
+
+// Keeps the last frame the worker presented (the worker holds the frame lock while it
+// presents) for the window thread to show, upright, as SDL expects.
+class SharedFramePresenter final : public FramePresenter {
+public:
+    void PresentFrame(const FrameBuffer& buffer) override {
+        width_ = buffer.Width();
+        height_ = buffer.Height();
+        const size_t row = buffer.RowBytes();
+        upright_.resize(row * size_t(height_));
+        for (int32_t y = 0; y < height_; ++y) {
+            std::memcpy(upright_.data() + size_t(height_ - 1 - y) * row, buffer.Row(y), row);
+        }
+        fresh_ = true;
+    }
+    // Called with the frame lock held: hands out a new frame once.
+    bool TakeFresh() {
+        const bool fresh = fresh_;
+        fresh_ = false;
+        return fresh;
+    }
+    const uint8_t* Pixels() const { return upright_.data(); }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+
+private:
+    std::vector<uint8_t> upright_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool fresh_ = false;
+};
+
+struct SdlSession {
+    ~SdlSession() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (started) SDL_Quit();
+    }
+    bool started = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+}  // namespace
+
+int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto usageError = [&](const std::string& message) {
+        err << "slideplayer play: " << message << "\n"
+            << "usage: slideplayer play FILE [--window WxH | --fullscreen]\n";
+        return 2;
+    };
+    ParsedArgs parsed;
+    std::string error;
+    if (!ParseArgs(args, {{"--window", true}, {"--fullscreen", false}}, parsed, error)) {
+        return usageError(error);
+    }
+    if (parsed.help) {
+        out << kPlayUsage;
+        return 0;
+    }
+    if (parsed.positional.empty()) return usageError("missing FILE");
+    if (parsed.positional.size() > 1) return usageError("unexpected argument '" + parsed.positional[1] + "'");
+    auto& options = parsed.options;
+    const bool fullscreen = options.count("--fullscreen") > 0;
+    if (fullscreen && options.count("--window")) return usageError("--window and --fullscreen exclude each other");
+    std::optional<Size> size;
+    if (options.count("--window")) {
+        size = ParseSize(options["--window"], kMaxFrameSide);
+        if (!size) {
+            return usageError("--window must be WIDTHxHEIGHT with sides from 1 to " +
+                              std::to_string(kMaxFrameSide) + ", not '" + options["--window"] + "'");
+        }
+    }
+    const std::string& file = parsed.positional[0];
+    {
+        // Reported before any window opens.
+        std::string problem;
+        if (!OpenShow(file, Size{1, 1}, problem)) {
+            err << "slideplayer play: " << problem << "\n";
+            return 1;
+        }
+    }
+
+    // Without a window system SDL falls back to drawing off screen, where nobody could see
+    // the show or end it; that is only used when asked for through SDL_VIDEODRIVER.
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driverChosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        err << "slideplayer play: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+        return 1;
+    }
+    SdlSession sdl;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        err << "slideplayer play: cannot open the display: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    sdl.started = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        err << "slideplayer play: cannot open the display: no window system answered\n";
+        return 1;
+    }
+    if (fullscreen) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            err << "slideplayer play: cannot read the display size: " << SDL_GetError() << "\n";
+            return 1;
+        }
+        size = Size{mode.w, mode.h};
+    }
+    std::unique_ptr<Show> show = OpenShow(file, size, error);
+    if (!show) {
+        err << "slideplayer play: " << error << "\n";
+        return 1;
+    }
+    PlayerState& state = show->state;
+    const std::string title = "slideplayer: " + std::filesystem::path(file).filename().string();
+    sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  state.screenWidth, state.screenHeight,
+                                  fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (sdl.window != nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    if (sdl.renderer != nullptr) {
+        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+                                        state.screenWidth, state.screenHeight);
+    }
+    if (sdl.texture == nullptr) {
+        err << "slideplayer play: cannot open a window of " << state.screenWidth << " x "
+            << state.screenHeight << ": " << SDL_GetError() << "\n";
+        return 1;
+    }
+    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    // Black until the first photo arrives.
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    SDL_RenderPresent(sdl.renderer);
+
+    SteadyTicks ticks;
+    SystemCalendar calendar;
+    AtomicStop stop;
+    MutexLock lock;
+    SharedFramePresenter presenter;
+    Schedule schedule;
+    ResetSchedule(schedule);
+    PayloadPhotoSource photos(state, show->opener, show->decoder);
+    RenderContext context{state, schedule, photos, ticks, calendar, stop, lock, presenter, nullptr};
+    std::thread worker([&context] { RenderLoop(context); });
+
+    bool running = true;
+    while (running) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 10)) {
+            do {
+                if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+                    event.type == SDL_MOUSEBUTTONDOWN) {
+                    running = false;
+                }
+                if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+                    SDL_RenderPresent(sdl.renderer);
+                }
+            } while (SDL_PollEvent(&event));
+        }
+        if (!running) break;
+        bool fresh = false;
+        {
+            std::lock_guard<std::mutex> guard(lock.Mutex());
+            fresh = presenter.TakeFresh();
+            if (fresh) {
+                SDL_UpdateTexture(sdl.texture, nullptr, presenter.Pixels(),
+                                  presenter.Width() * kBytesPerPixel);
+            }
+        }
+        if (fresh) {
+            SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+            SDL_RenderPresent(sdl.renderer);
+        }
+    }
+    stop.Signal();
+    worker.join();
+    return 0;
+}
+
+}  // namespace slide::native
