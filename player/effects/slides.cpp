@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "player/effects/effects.h"
 
 namespace slide::effects {
@@ -110,8 +114,9 @@ void SqueezeUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
 // are computed once per call. Per row, t / s is first taken as t times the reciprocal of s for
 // all columns at once; that product differs from the quotient by far less than 1e-6, so only
 // where it lies that close to a rounding boundary is the quotient itself computed, and every m
-// is the quotient's. Around the door the old photo is copied row by row, which leaves the same
-// bytes as copying it whole first.
+// is the quotient's. The same pass turns each m into the byte offset of the source pixel. Around
+// the door the old photo is copied row by row, which leaves the same bytes as copying it whole
+// first.
 void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
              uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
@@ -124,8 +129,10 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
     }
     const float q = 1.0f - pf;
 
-    // Columns x < covered map into the new photo: l grows with x.
+    // Columns x < covered map into the new photo: l grows with x. The byte offset of column l
+    // is kept as a double too, for the offset arithmetic below (exact: far below 2^53).
     std::vector<int32_t> sourceColumn;
+    std::vector<double> columnOffset;
     std::vector<double> scale;
     std::vector<double> inverse;
     sourceColumn.reserve(static_cast<size_t>(w));
@@ -134,16 +141,21 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         if (!TruncatedIndex(x / static_cast<double>(pf) + 0.5, w, &l)) break;
         const double s = 1.0 - x * static_cast<double>(q) / w;
         sourceColumn.push_back(l * 3);
+        columnOffset.push_back(l * 3.0);
         scale.push_back(s);
         inverse.push_back(1.0 / s);
     }
     const int32_t covered = static_cast<int32_t>(sourceColumn.size());
+    // Per row: the source row m of each column, and the offset of its pixel from the start of
+    // the new photo's top row, column l * 3 - m * rowBytes.
     std::vector<int32_t> sourceRow(static_cast<size_t>(covered));
+    std::vector<int32_t> sourceOffset(static_cast<size_t>(covered));
     constexpr double kMargin = 1e-6;
     // Rounded rows at or beyond H + 1 are out of range anyway; capping them there keeps the
     // conversion defined and the cap (fraction 1/2) clear of the margin test.
     const double cap = h + 1.5;
     const double limit = h;
+    const double strideValue = static_cast<double>(rowBytes);
     const uint8_t* newTop = Row(fx, newFrame, h - 1);
     const uint8_t* lastWord = newFrame + fx.FrameBytes() - 3;  // a word from here would overrun
 
@@ -152,21 +164,55 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         uint8_t* out = Row(fx, outFrame, y);
         const double tt = t;
         int32_t* rows = sourceRow.data();
+        int32_t* offsets = sourceOffset.data();
         const double* inv = inverse.data();
-        // A rounding boundary lies within the margin of v exactly when v - margin and
-        // v + margin truncate differently.
-        int32_t nearBoundary = 0;
-        for (int32_t x = 0; x < covered; ++x) {
+        const double* lBytes = columnOffset.data();
+        // v = t / s + 1/2 as the product, capped; m = trunc(v) is the quotient's unless the
+        // fraction of v lies within the margin of 0 or 1 (v >= 1/2, so trunc is floor and the
+        // fraction v - m is exact).
+        bool nearBoundary = false;
+        int32_t x = 0;
+#if defined(__SSE2__)
+        {
+            const __m128d vt = _mm_set1_pd(tt);
+            const __m128d vhalf = _mm_set1_pd(0.5);
+            const __m128d vcap = _mm_set1_pd(cap);
+            const __m128d vlow = _mm_set1_pd(kMargin);
+            const __m128d vhigh = _mm_set1_pd(1.0 - kMargin);
+            const __m128d vstride = _mm_set1_pd(strideValue);
+            __m128d near = _mm_setzero_pd();
+            for (; x + 2 <= covered; x += 2) {
+                const __m128d v =
+                    _mm_min_pd(_mm_add_pd(_mm_mul_pd(vt, _mm_loadu_pd(inv + x)), vhalf), vcap);
+                const __m128i m = _mm_cvttpd_epi32(v);
+                const __m128d md = _mm_cvtepi32_pd(m);
+                const __m128d fraction = _mm_sub_pd(v, md);
+                near = _mm_or_pd(near, _mm_or_pd(_mm_cmplt_pd(fraction, vlow),
+                                                 _mm_cmpgt_pd(fraction, vhigh)));
+                const __m128d offset = _mm_sub_pd(_mm_loadu_pd(lBytes + x), _mm_mul_pd(md, vstride));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + x), m);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(offsets + x), _mm_cvttpd_epi32(offset));
+            }
+            nearBoundary = _mm_movemask_pd(near) != 0;
+        }
+#endif
+        for (; x < covered; ++x) {
             double v = tt * inv[x] + 0.5;
             v = v < cap ? v : cap;
-            rows[x] = static_cast<int32_t>(v);
-            nearBoundary |= static_cast<int32_t>(v - kMargin) ^ static_cast<int32_t>(v + kMargin);
+            const int32_t m = static_cast<int32_t>(v);
+            const double fraction = v - m;
+            nearBoundary = nearBoundary || fraction < kMargin || fraction > 1.0 - kMargin;
+            rows[x] = m;
+            offsets[x] = static_cast<int32_t>(lBytes[x] - m * strideValue);
         }
-        if (nearBoundary != 0) {
-            for (int32_t x = 0; x < covered; ++x) {
-                const double v = std::min(tt * inv[x] + 0.5, cap);
-                if (static_cast<int32_t>(v - kMargin) != static_cast<int32_t>(v + kMargin)) {
+        if (nearBoundary) {
+            for (x = 0; x < covered; ++x) {
+                double v = tt * inv[x] + 0.5;
+                v = v < cap ? v : cap;
+                const double fraction = v - static_cast<int32_t>(v);
+                if (fraction < kMargin || fraction > 1.0 - kMargin) {
                     rows[x] = static_cast<int32_t>(std::min(tt / scale[x] + 0.5, cap));
+                    offsets[x] = sourceColumn[x] - rows[x] * static_cast<int32_t>(rowBytes);
                 }
             }
         }
@@ -174,28 +220,32 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         const int32_t end = static_cast<int32_t>(
             std::lower_bound(rows, rows + covered, h) - rows);
         const int32_t* column = sourceColumn.data();
-        const int64_t stride = static_cast<int64_t>(rowBytes);
         // The gather below reads a few bytes each from many rows of the new photo, an order the
         // processor's own prefetching does not foresee: ask for the lines of row t + 2 now.
         const double ahead = tt + 2;
-        for (int32_t x = 0; x < covered; x += 8) {
+        for (x = 0; x < covered; x += 8) {
             const double v = ahead * inv[x] + 0.5;
             if (!(v < limit)) break;
-            Prefetch(newTop + column[x] - static_cast<int64_t>(v) * stride);
+            Prefetch(newTop + column[x] - static_cast<int64_t>(v) * static_cast<int64_t>(rowBytes));
         }
         // Each pixel moves as one 4-byte word whose last byte the next pixel overwrites; the
-        // row's last pixel, and a source pixel at the very end of the frame, move as 3 bytes.
+        // row's last pixel moves as 3 bytes. Only the top row (m = 0 needs t = 0) can read the
+        // frame's last pixel, where a word would overrun: there every source is checked.
         uint8_t* dst = out;
-        int32_t x = 0;
-        for (; x + 1 < end; ++x, dst += 3) {
-            const uint8_t* src = newTop + column[x] - rows[x] * stride;
-            if (src < lastWord) {
-                std::memcpy(dst, src, 4);
-            } else {
-                std::memcpy(dst, src, 3);
+        x = 0;
+        if (t == 0) {
+            for (; x + 1 < end; ++x, dst += 3) {
+                const uint8_t* src = newTop + offsets[x];
+                if (src < lastWord) {
+                    std::memcpy(dst, src, 4);
+                } else {
+                    std::memcpy(dst, src, 3);
+                }
             }
+        } else {
+            for (; x + 1 < end; ++x, dst += 3) std::memcpy(dst, newTop + offsets[x], 4);
         }
-        if (x < end) std::memcpy(dst, newTop + column[x] - rows[x] * stride, 3);
+        if (x < end) std::memcpy(dst, newTop + offsets[x], 3);
         const size_t doorBytes = static_cast<size_t>(end) * 3;
         std::memcpy(out + doorBytes, Row(fx, oldFrame, y) + doorBytes, rowBytes - doorBytes);
     }
