@@ -86,10 +86,11 @@ TEST(PlayCommand, RefusesBadArgumentsAndFilesWithoutOpeningAWindow) {
     for (const Case& c : cases) {
         // Bounded: a player that opened a window after all would otherwise run until stopped.
         std::string command = c.withoutDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " : "";
-        command += "timeout 20 " + Quote(SLIDEPLAYER_PATH) + " play";
-        for (const std::string& a : c.args) command += " " + Quote(a);
+        command.append("timeout 20 ").append(Quote(SLIDEPLAYER_PATH)).append(" play");
+        for (const std::string& a : c.args) command.append(" ").append(Quote(a));
         SCOPED_TRACE(command);
-        command += " >" + Quote((dir / "out.txt").string()) + " 2>" + Quote((dir / "err.txt").string());
+        command.append(" >").append(Quote((dir / "out.txt").string()));
+        command.append(" 2>").append(Quote((dir / "err.txt").string()));
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
