@@ -14,24 +14,12 @@
 #include "imaging/rgb_image.h"
 #include "player/engine/file_access.h"
 #include "player/engine/payload_format.h"
+#include "tests/native/run_program.h"
 
 namespace slide {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 TEST(PlayCommand, RefusesBadArgumentsAndFilesWithoutOpeningAWindow) {
     const fs::path dir = fs::path(TEST_WORK_DIR) / "play";
@@ -89,15 +77,12 @@ TEST(PlayCommand, RefusesBadArgumentsAndFilesWithoutOpeningAWindow) {
         command.append("timeout 20 ").append(Quote(SLIDEPLAYER_PATH)).append(" play");
         for (const std::string& a : c.args) command.append(" ").append(Quote(a));
         SCOPED_TRACE(command);
-        command.append(" >").append(Quote((dir / "out.txt").string()));
-        command.append(" 2>").append(Quote((dir / "err.txt").string()));
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
-        const std::string err = ReadText(dir / "err.txt");
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.exitCode == 2 ? 2 : 1) << err;
-        EXPECT_TRUE(ReadText(dir / "out.txt").empty());
+        const ProgramResult r = RunProgram(command, dir);
+        ASSERT_NE(r.exitCode, -1) << "did not exit normally";
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.exitCode == 2 ? 2 : 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
     }
 }
 

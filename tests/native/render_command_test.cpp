@@ -23,6 +23,7 @@
 #include "player/engine/payload_format.h"
 #include "player/engine/resample.h"
 #include "player/engine/transition_effect.h"
+#include "tests/native/run_program.h"
 
 namespace slide {
 namespace {
@@ -30,24 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kCrossFade = 5;
-
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 FrameBuffer NoiseFrame(int32_t w, int32_t h, uint32_t seed) {
     FrameBuffer frame(w, h);
@@ -108,17 +91,10 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    Result Run(const std::vector<std::string>& args) const {
+    ProgramResult Run(const std::vector<std::string>& args) const {
         std::string command = Quote(SLIDEPLAYER_PATH) + " render";
         for (const std::string& a : args) command.append(" ").append(Quote(a));
-        command.append(" >").append(Quote(Path("stdout.txt")));
-        command.append(" 2>").append(Quote(Path("stderr.txt")));
-        const int status = std::system(command.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadText(Path("stdout.txt"));
-        r.err = ReadText(Path("stderr.txt"));
-        return r;
+        return RunProgram(command, dir_);
     }
 
     // Writes NAME.scr: some bytes standing for the Windows player, then the payload.
@@ -176,7 +152,7 @@ TEST_F(RenderCommand, FramesAreThePhotosAndTheTransitionStepsAtScheduledTimes) {
     const std::string show = WriteShow("pair", 33, 20, 2.0, {PngBytes(photo0), BmpBytes(photo1)});
     // 25 steps a second: 40 ms a step. The first cycle ends near 2.07 s; stopping at 2.3 s
     // falls into the hold of the second cycle.
-    const Result r = Run({show, "--out", Path("frames"), "--fps", "25", "--seconds", "2.3"});
+    const ProgramResult r = Run({show, "--out", Path("frames"), "--fps", "25", "--seconds", "2.3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     // Transition steps run while the accumulated step time stays within 1.5 s.
@@ -218,7 +194,7 @@ TEST_F(RenderCommand, FramesAreThePhotosAndTheTransitionStepsAtScheduledTimes) {
 TEST_F(RenderCommand, DefaultShowTimeIsOneCycleThroughAllPhotos) {
     const FrameBuffer photo0 = NoiseFrame(8, 6, 3), photo1 = NoiseFrame(8, 6, 4);
     const std::string show = WriteShow("cycle", 8, 6, 2.0, {PngBytes(photo0), PngBytes(photo1)});
-    const Result r = Run({show, "--out", Path("frames"), "--fps", "50"});
+    const ProgramResult r = Run({show, "--out", Path("frames"), "--fps", "50"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<FrameLine> lines = FrameLines(r.out);
     ASSERT_GE(lines.size(), 3u) << r.out;
@@ -242,7 +218,7 @@ TEST_F(RenderCommand, ScreenSizeResamplesTheStoredFrame) {
     for (const Case c : {Case{"31x20", 31, 20}, Case{"7X9", 7, 9}, Case{"15x10", 15, 10}}) {
         SCOPED_TRACE(c.size);
         const std::string out = Path(std::string("frames_") + c.size);
-        const Result r = Run({show, "--out", out, "--size", c.size, "--seconds", "0.5"});
+        const ProgramResult r = Run({show, "--out", out, "--size", c.size, "--seconds", "0.5"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // The decoder's surface: the photo in padded rows.
         std::vector<uint8_t> surface(PaddedRowBytes(15) * 10);
@@ -268,7 +244,7 @@ TEST_F(RenderCommand, PicturesOfAnotherSizeAreStretchedAndUnreadableRecordsShowB
     const std::string show = WriteShow("mixed", 20, 10, 2.0, {PngBytes(small), garbage, jpeg});
     // Cycles start at 0.05 s, 2.07 s and 4.09 s (hold 0.5 s, 38 steps of 40 ms): stopping at
     // 4.1 s ends in the third cycle's hold, which starts on photo 2.
-    const Result r = Run({show, "--out", Path("frames"), "--seconds", "4.1"});
+    const ProgramResult r = Run({show, "--out", Path("frames"), "--seconds", "4.1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<FrameLine> lines = FrameLines(r.out);
     ASSERT_GE(lines.size(), 4u) << r.out;
@@ -338,7 +314,7 @@ TEST_F(RenderCommand, BadInputGivesAClearErrorAndWritesNoFrame) {
         std::string shown;
         for (const auto& a : c.args) shown += " " + a;
         SCOPED_TRACE(shown);
-        const Result r = Run(c.args);
+        const ProgramResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.exitCode == 2 ? 2 : 1) << r.err;
@@ -351,14 +327,14 @@ TEST_F(RenderCommand, AFrameThatCannotBeWrittenEndsWithAnError) {
     const std::string show = WriteShow("blocked", 8, 6, 2.0, {PngBytes(NoiseFrame(8, 6, 10)), PngBytes(NoiseFrame(8, 6, 11))});
     const std::string out = Path("frames");
     fs::create_directories(out + "/frame_00000.png");  // a folder where the first frame goes
-    const Result r = Run({show, "--out", out});
+    const ProgramResult r = Run({show, "--out", out});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("frame_00000.png"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out + "/frame_00001.png"));
 }
 
 TEST_F(RenderCommand, HelpDescribesTheOptions) {
-    const Result r = Run({"--help"});
+    const ProgramResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--out DIR", "--size WxH", "--seconds S", "--fps N"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;

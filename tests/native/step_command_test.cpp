@@ -17,29 +17,12 @@
 #include "player/engine/frame_buffer.h"
 #include "player/engine/player_random.h"
 #include "player/engine/transition_effect.h"
+#include "tests/native/run_program.h"
 
 namespace slide {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class StepCommand : public ::testing::Test {
 protected:
@@ -51,17 +34,10 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    Result Run(const std::vector<std::string>& args) const {
+    ProgramResult Run(const std::vector<std::string>& args) const {
         std::string command = Quote(SLIDEPLAYER_PATH);
         for (const std::string& a : args) command.append(" ").append(Quote(a));
-        command.append(" >").append(Quote(Path("stdout.txt")));
-        command.append(" 2>").append(Quote(Path("stderr.txt")));
-        const int status = std::system(command.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadText(Path("stdout.txt"));
-        r.err = ReadText(Path("stderr.txt"));
-        return r;
+        return RunProgram(command, dir_);
     }
 
     // A noisy photo written as PNG; returns it as the player's frame.
@@ -104,7 +80,7 @@ TEST_F(StepCommand, RendersTheSameStepAsTheEngine) {
         std::ostringstream progress;
         progress.precision(17);
         progress << c.progress;
-        const Result r = Run({"step", "--effect", std::to_string(c.effect), "--progress",
+        const ProgramResult r = Run({"step", "--effect", std::to_string(c.effect), "--progress",
                               progress.str(), "--old", Path("a.png"), "--new", Path("b.png"),
                               "--out", Path("out.png"), "--seed", std::to_string(c.seed)});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -134,7 +110,7 @@ TEST_F(StepCommand, RendersTheSameStepAsTheEngine) {
 TEST_F(StepCommand, OptionsMayBeJoinedWithEqualsAndTheSeedDefaultsToOne) {
     const FrameBuffer oldFrame = WritePhoto("a.png", 40, 30, 3);
     const FrameBuffer newFrame = WritePhoto("b.png", 40, 30, 4);
-    const Result r = Run({"step", "--effect=19", "--progress=1", "--old=" + Path("a.png"),
+    const ProgramResult r = Run({"step", "--effect=19", "--progress=1", "--old=" + Path("a.png"),
                           "--new=" + Path("b.png"), "--out=" + Path("out.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     FrameBuffer expected(40, 30);
@@ -190,7 +166,7 @@ TEST_F(StepCommand, BadArgumentsAndFilesGiveClearErrorsAndWriteNothing) {
         {{"show"}, 2, "unknown command 'show'"},
     };
     for (const Case& c : cases) {
-        const Result r = Run(c.args);
+        const ProgramResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.message;
@@ -199,11 +175,11 @@ TEST_F(StepCommand, BadArgumentsAndFilesGiveClearErrorsAndWriteNothing) {
 
 TEST_F(StepCommand, HelpListsTheOptionsAndEffects) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"step", "--help"}, {"--help"}}) {
-        const Result r = Run(args);
+        const ProgramResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.out.find("slideplayer step"), std::string::npos) << r.out;
     }
-    const Result r = Run({"step", "--help"});
+    const ProgramResult r = Run({"step", "--help"});
     EXPECT_NE(r.out.find("--progress P"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("37  SwingIn"), std::string::npos) << r.out;
 }
