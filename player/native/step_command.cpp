@@ -1,7 +1,6 @@
 #include "player/native/step_command.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -12,6 +11,7 @@
 #include "player/engine/frame_buffer.h"
 #include "player/engine/player_random.h"
 #include "player/engine/transition_effect.h"
+#include "player/native/command_line.h"
 
 namespace slide::native {
 
@@ -39,15 +39,6 @@ namespace {
 
 constexpr double kDuration = 1.5;
 
-std::optional<int32_t> ParseInt32(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<int32_t>(value);
-}
-
 std::optional<uint32_t> ParseUint32(const std::string& text) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;  // no sign
     errno = 0;
@@ -55,15 +46,6 @@ std::optional<uint32_t> ParseUint32(const std::string& text) {
     const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || value > UINT32_MAX) return std::nullopt;
     return static_cast<uint32_t>(value);
-}
-
-std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
 }
 
 bool ReadPhoto(const std::string& path, FrameBuffer& frame, std::ostream& err) {
@@ -91,8 +73,6 @@ void PrintEffects(std::ostream& out) {
 }  // namespace
 
 int RunStep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const char* const kOptions[] = {"--effect", "--progress", "--old", "--new", "--out", "--seed"};
-    std::map<std::string, std::string> values;
     auto usageError = [&](const std::string& message) {
         err << "slideplayer step: " << message << "\n"
             << "usage: slideplayer step --effect N --progress P --old A.png --new B.png"
@@ -100,30 +80,21 @@ int RunStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 2;
     };
 
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            out << kStepUsage;
-            PrintEffects(out);
-            return 0;
-        }
-        std::string name = arg, value;
-        bool hasValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        bool known = false;
-        for (const char* option : kOptions) known = known || name == option;
-        if (!known) return usageError("unknown argument '" + arg + "'");
-        if (!hasValue) {
-            if (i + 1 >= args.size()) return usageError(name + " needs a value");
-            value = args[++i];
-        }
-        if (values.count(name)) return usageError(name + " is given twice");
-        values[name] = value;
+    // Every option takes a value; a word that is no option is refused.
+    ParsedArgs parsed;
+    std::string parseError;
+    if (!ParseArgs(args, {{"--effect", true}, {"--progress", true}, {"--old", true}, {"--new", true},
+                          {"--out", true}, {"--seed", true}},
+                   parsed, parseError)) {
+        return usageError(parseError);
     }
+    if (parsed.help) {
+        out << kStepUsage;
+        PrintEffects(out);
+        return 0;
+    }
+    if (!parsed.positional.empty()) return usageError("unknown argument '" + parsed.positional[0] + "'");
+    std::map<std::string, std::string>& values = parsed.options;
     for (const char* option : {"--effect", "--progress", "--old", "--new", "--out"}) {
         if (!values.count(option)) return usageError(std::string("missing ") + option);
     }

@@ -161,7 +161,8 @@ TEST_F(StepCommand, BadArgumentsAndFilesGiveClearErrorsAndWriteNothing) {
         {with({"--progress", "0.5", "--old", a, "--new", b, "--out", out}), 2, "missing --effect"},
         {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out"}), 2, "--out needs a value"},
         {with({"--effect", "5", "--effect", "6", "--progress", "0.5", "--old", a, "--new", b, "--out", out}), 2, "given twice"},
-        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--fast"}), 2, "unknown argument '--fast'"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--fast"}), 2, "unknown option '--fast'"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "stray"}), 2, "unknown argument 'stray'"},
         {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", Path("no/such/dir/out.png")}), 1, "cannot create"},
         {{"show"}, 2, "unknown command 'show'"},
     };
