@@ -30,6 +30,39 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// libjpeg's error handler for one codec: errors are kept as text in MANAGER and jump back to
+// the setjmp the caller made on manager.jump; warnings are dropped.
+jpeg_error_mgr* UseErrorManager(ErrorManager& manager) {
+    jpeg_error_mgr* err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = ExitWithMessage;
+    manager.base.output_message = NoOutput;
+    return err;
+}
+
+// Starts reading the JPEG in BYTES with INFO (its error manager already set up, libjpeg's own
+// errors jump to the caller's setjmp) and refuses what is not decoded here: CMYK pictures and
+// pictures with a side above kMaxDecodedSide or more than MAXPIXELS pixels. On refusal INFO is
+// destroyed and ERROR says why.
+bool ReadDecodableHeader(jpeg_decompress_struct& info, const uint8_t* bytes, size_t count,
+                         uint64_t maxPixels, std::string* error) {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(count));
+    jpeg_read_header(&info, TRUE);
+    const char* refusal = nullptr;
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        refusal = "JPEG: CMYK pictures are not read";
+    } else if (info.image_width > kMaxDecodedSide || info.image_height > kMaxDecodedSide ||
+               static_cast<uint64_t>(info.image_width) * info.image_height > maxPixels) {
+        refusal = "JPEG: the picture is too large to decode";
+    }
+    if (refusal != nullptr) {
+        jpeg_destroy_decompress(&info);
+        SetError(error, refusal);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error) {
@@ -39,29 +72,14 @@ bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::strin
     }
     jpeg_decompress_struct info{};
     ErrorManager manager{};
-    info.err = jpeg_std_error(&manager.base);
-    manager.base.error_exit = ExitWithMessage;
-    manager.base.output_message = NoOutput;
+    info.err = UseErrorManager(manager);
     BgraImage result;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
         SetError(error, std::string("JPEG: ") + manager.message);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(count));
-    jpeg_read_header(&info, TRUE);
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-        jpeg_destroy_decompress(&info);
-        SetError(error, "JPEG: CMYK pictures are not read");
-        return false;
-    }
-    if (info.image_width > kMaxDecodedSide || info.image_height > kMaxDecodedSide ||
-        static_cast<uint64_t>(info.image_width) * info.image_height > (uint64_t{1} << 28)) {
-        jpeg_destroy_decompress(&info);
-        SetError(error, "JPEG: the picture is too large to decode");
-        return false;
-    }
+    if (!ReadDecodableHeader(info, bytes, count, uint64_t{1} << 28, error)) return false;
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     result.width = info.output_width;
@@ -92,28 +110,15 @@ bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std:
     }
     jpeg_decompress_struct info{};
     ErrorManager manager{};
-    info.err = jpeg_std_error(&manager.base);
-    manager.base.error_exit = ExitWithMessage;
-    manager.base.output_message = NoOutput;
+    info.err = UseErrorManager(manager);
     std::vector<uint8_t> row;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
         SetError(error, std::string("JPEG: ") + manager.message);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(count));
-    jpeg_read_header(&info, TRUE);
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-        jpeg_destroy_decompress(&info);
-        SetError(error, "JPEG: CMYK pictures are not read");
-        return false;
-    }
-    if (info.image_width > kMaxDecodedSide || info.image_height > kMaxDecodedSide) {
-        jpeg_destroy_decompress(&info);
-        SetError(error, "JPEG: the picture is too large to decode");
-        return false;
-    }
+    // Rows are fitted as they are decoded, so only the sides are limited.
+    if (!ReadDecodableHeader(info, bytes, count, UINT64_MAX, error)) return false;
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     const uint32_t W = info.output_width, H = info.output_height;
@@ -161,9 +166,7 @@ bool EncodeJpeg(const FrameBuffer& frame, int quality, const JpegLayout& layout,
     }
     jpeg_compress_struct info{};
     ErrorManager manager{};
-    info.err = jpeg_std_error(&manager.base);
-    manager.base.error_exit = ExitWithMessage;
-    manager.base.output_message = NoOutput;
+    info.err = UseErrorManager(manager);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     if (setjmp(manager.jump)) {
