@@ -121,6 +121,21 @@ inline int32_t CentredStart(int32_t size, int32_t scaled) {
     return static_cast<int32_t>((size - shown - 1) / 2);
 }
 
+// The photo enlarged by kx and ky (each at least 1) about the centre of the frame, cropped to
+// the frame. At scale 1 an axis starts at 0, which is what CentredStart gives there.
+ScaledRectangle CentredEnlargement(int32_t w, int32_t h, float kx, float ky) {
+    const int32_t wk = ScaledSize(w, kx);
+    const int32_t hk = ScaledSize(h, ky);
+    ScaledRectangle r;
+    r.rows = std::min(hk, h);
+    r.cols = std::min(wk, w);
+    r.kx = kx;
+    r.ky = ky;
+    if (kx != 1.0f) r.cx = CentredStart(w, wk);
+    if (ky != 1.0f) r.cy = CentredStart(h, hk);
+    return r;
+}
+
 }  // namespace
 
 // Effect 9: the new photo at scale p grows out of the bottom-left corner.
@@ -173,15 +188,7 @@ void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
             ? 1.0f
             : static_cast<float>(1.0 - (elapsed - duration * 0.5) * 2 / duration);
     const float k = static_cast<float>(fx.Progress() + 1.0);
-    const int32_t hk = ScaledSize(h, k);
-    const int32_t wk = ScaledSize(w, k);
-    ScaledRectangle r;
-    r.rows = std::min(hk, h);
-    r.cols = std::min(wk, w);
-    r.kx = k;
-    r.ky = k;
-    r.cx = CentredStart(w, wk);
-    r.cy = CentredStart(h, hk);
+    const ScaledRectangle r = CentredEnlargement(w, h, k, k);
     DrawScaled(fx, r, oldFrame, newFrame, opacity, outFrame);
 }
 
@@ -197,15 +204,7 @@ void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     const float opacity =
         duration * 0.5 > elapsed ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
     const float k = static_cast<float>(2.0 - fx.Progress());
-    const int32_t wk = ScaledSize(w, k);
-    const int32_t hk = ScaledSize(h, k);
-    ScaledRectangle r;
-    r.rows = std::min(hk, h);
-    r.cols = std::min(wk, w);
-    r.kx = k;
-    r.ky = k;
-    r.cx = CentredStart(w, wk);
-    r.cy = CentredStart(h, hk);
+    const ScaledRectangle r = CentredEnlargement(w, h, k, k);
     DrawScaled(fx, r, newFrame, oldFrame, opacity, outFrame);
 }
 
@@ -223,18 +222,7 @@ void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
     const float ky = variant == 0 ? 1.0f : stretch;
     const float opacity =
         elapsed < duration * 0.5 ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
-    const int32_t wk = ScaledSize(w, kx);
-    const int32_t hk = ScaledSize(h, ky);
-    ScaledRectangle r;
-    r.rows = std::min(hk, h);
-    r.cols = std::min(wk, w);
-    r.kx = kx;
-    r.ky = ky;
-    if (variant == 0) {
-        r.cx = CentredStart(w, wk);
-    } else {
-        r.cy = CentredStart(h, hk);
-    }
+    const ScaledRectangle r = CentredEnlargement(w, h, kx, ky);
     DrawScaled(fx, r, newFrame, oldFrame, opacity, outFrame);
 }
 
