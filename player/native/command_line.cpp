@@ -6,7 +6,7 @@
 
 namespace slide::native {
 
-bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& options,
                ParsedArgs& parsed, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -25,19 +25,19 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs) {
-            if (name == s.name) spec = &s;
+        const OptionRule* option = nullptr;
+        for (const OptionRule& s : options) {
+            if (name == s.name) option = &s;
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             error = "unknown option '" + arg + "'";
             return false;
         }
-        if (!spec->takesValue && hasValue) {
+        if (!option->takesValue && hasValue) {
             error = name + " takes no value";
             return false;
         }
-        if (spec->takesValue && !hasValue) {
+        if (option->takesValue && !hasValue) {
             if (i + 1 >= args.size()) {
                 error = name + " needs a value";
                 return false;

@@ -9,7 +9,7 @@
 
 namespace slide::native {
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // with the leading dashes
     bool takesValue;
 };
@@ -20,9 +20,9 @@ struct ParsedArgs {
     bool help = false;  // --help or -h was given
 };
 
-// Splits `args` by `specs`. Returns false with a one-line `error` for an unknown option, a
+// Splits `args` by `options`. Returns false with a one-line `error` for an unknown option, a
 // missing value, an option given twice or a value given to a flag.
-bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& options,
                ParsedArgs& parsed, std::string& error);
 
 std::optional<int32_t> ParseInt32(const std::string& text);
