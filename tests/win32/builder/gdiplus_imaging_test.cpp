@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "builder/app/gdiplus_imaging.h"
-#include "builder/app/player_resource.h"
+#include "builder/win32/gdiplus_imaging.h"
+#include "builder/win32/player_resource.h"
 #include "player/engine/payload_format.h"
 #include "tests/win32/builder/win32_test_util.h"
 

@@ -4,10 +4,10 @@
 #include <shlobj.h>
 
 #include "builder/app/build_pipeline.h"
-#include "builder/app/gdiplus_imaging.h"
-#include "builder/app/player_resource.h"
-#include "builder/app/win32_file_system.h"
-#include "builder/app/windows_build_setup.h"
+#include "builder/win32/gdiplus_imaging.h"
+#include "builder/win32/player_resource.h"
+#include "builder/win32/win32_file_system.h"
+#include "builder/win32/windows_build_setup.h"
 #include "player/engine/payload_reader.h"
 #include "tests/win32/builder/win32_test_util.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/app/gdiplus_imaging.h"
-#include "builder/app/player_resource.h"
+#include "builder/win32/gdiplus_imaging.h"
+#include "builder/win32/player_resource.h"
 
 namespace slide::builder::win32_test {
 

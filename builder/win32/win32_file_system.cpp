@@ -1,4 +1,4 @@
-#include "builder/app/win32_file_system.h"
+#include "builder/win32/win32_file_system.h"
 
 #include <windows.h>
 

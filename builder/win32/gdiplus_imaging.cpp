@@ -1,4 +1,4 @@
-#include "builder/app/gdiplus_imaging.h"
+#include "builder/win32/gdiplus_imaging.h"
 
 #include <windows.h>
 #include <objidl.h>

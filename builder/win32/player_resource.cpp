@@ -1,4 +1,4 @@
-#include "builder/app/player_resource.h"
+#include "builder/win32/player_resource.h"
 
 #include <windows.h>
 

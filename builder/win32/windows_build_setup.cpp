@@ -1,4 +1,4 @@
-#include "builder/app/windows_build_setup.h"
+#include "builder/win32/windows_build_setup.h"
 
 #include <windows.h>
 #include <shlobj.h>
