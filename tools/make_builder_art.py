@@ -85,18 +85,6 @@ class Canvas:
                     c = colour(x, y) if callable(colour) else colour
                     self.put(x, y, c, hits / total)
 
-    def paste(self, other, dx, dy):
-        for y in range(other.height):
-            for x in range(other.width):
-                self.put(x + dx, y + dy, other.get(x, y))
-
-    def crop(self, left, top, width, height):
-        out = Canvas(width, height)
-        for y in range(height):
-            for x in range(width):
-                out.rows[y][x] = self.rows[top + y][left + x]
-        return out
-
     def bytes_rgb(self, y):
         return [tuple(int(round(max(0.0, min(255.0, c)))) for c in p) for p in self.rows[y]]
 
@@ -409,18 +397,23 @@ def icon_picture(n):
     m = max(1, int(round(s)))
     left, top, right, bottom = mount[0] + m, mount[1] + m, mount[2] - m, mount[3] - m
     w, h = right - left, bottom - top
+
+    def landscape(u, v):
+        if (u - 0.68) ** 2 + ((v - 0.3) * h / w) ** 2 < 0.13 ** 2:
+            return (252, 206, 64)                                   # sun
+        if v > 0.86 - 0.22 * max(0.0, 1 - abs(u - 0.85) * 2.6):
+            return (44, 124, 62)                                    # near hill
+        if v > 0.78 - 0.36 * max(0.0, 1 - abs(u - 0.3) * 2.0):
+            return (72, 160, 80)                                    # far hill
+        return lerp((66, 134, 214), (156, 204, 246), v / 0.7)      # sky
+
+    # Smooth edges inside the picture, averaged over 4 x 4 samples per pixel.
+    steps = [(i + 0.5) / 4 for i in range(4)]
     for y in range(top, bottom):
-        v = (y - top + 0.5) / h
         for x in range(left, right):
-            u = (x - left + 0.5) / w
-            colour = lerp((66, 134, 214), (156, 204, 246), v / 0.7)
-            if (u - 0.72) ** 2 + ((v - 0.28) * h / w) ** 2 < 0.14 ** 2:
-                colour = (252, 206, 64)
-            if v > 0.78 - 0.36 * max(0.0, 1 - abs(u - 0.3) * 2.0):
-                colour = (72, 160, 80)
-            if v > 0.86 - 0.22 * max(0.0, 1 - abs(u - 0.85) * 2.6):
-                colour = (44, 124, 62)
-            c.rows[y][x] = colour
+            samples = [landscape((x - left + sx) / w, (y - top + sy) / h)
+                       for sy in steps for sx in steps]
+            c.rows[y][x] = tuple(sum(p[i] for p in samples) / len(samples) for i in range(3))
     return c, cover
 
 

@@ -492,7 +492,7 @@ TEST(BuilderArt, SavesAMontageOfTheWholeSet) {
     constexpr int kScale = 2;
     Montage window(559, 273);
     DrawWindow(window, 0, 0);
-    Montage m(1160, 1130);
+    Montage m(1160, 1180);
     // The window as it shows, the bare skin beside it, and the window enlarged below.
     BitBlt(m.Dc(), 10, 10, 559, 273, window.Dc(), 0, 0, SRCCOPY);
     m.Blit(IDB_SKIN, 10 + 559 + 20, 10, 1);
