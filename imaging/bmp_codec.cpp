@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "imaging/jpeg_codec.h"
 #include "player/engine/payload_format.h"
 
 namespace slide {
@@ -46,7 +45,8 @@ struct Channel {
 
 }  // namespace
 
-bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error) {
+bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+               const DecodeBudget& budget) {
     if (count < kFileHeaderBytes + 12 || bytes[0] != 'B' || bytes[1] != 'M') {
         return Fail(error, "not a BMP file");
     }
@@ -82,9 +82,12 @@ bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (width < 1 || height < 1 || width > kMaxDecodedSide || height > kMaxDecodedSide ||
-        width * height > (int64_t{1} << 28)) {
+    if (width < 1 || height < 1) {
         return Fail(error, "unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    if (!budget.Allows(uint64_t(width), uint64_t(height))) {
+        if (error) *error = TooLargeToDecode(uint64_t(width), uint64_t(height));
+        return false;
     }
 
     // Palette or bit masks.

@@ -41,21 +41,23 @@ jpeg_error_mgr* UseErrorManager(ErrorManager& manager) {
 
 // Starts reading the JPEG in BYTES with INFO (its error manager already set up, libjpeg's own
 // errors jump to the caller's setjmp) and refuses what is not decoded here: CMYK pictures and
-// pictures with a side above kMaxDecodedSide or more than MAXPIXELS pixels. On refusal INFO is
+// pictures whose declared size is outside BUDGET. libjpeg may allocate at most the budget's
+// library memory, so a picture that needs more (its coefficients, when progressive) stops
+// with libjpeg's out-of-memory error instead of taking what it asks for. On refusal INFO is
 // destroyed and ERROR says why.
 bool ReadDecodableHeader(jpeg_decompress_struct& info, const uint8_t* bytes, size_t count,
-                         uint64_t maxPixels, std::string* error) {
+                         const DecodeBudget& budget, std::string* error) {
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = static_cast<long>(budget.LibraryMemoryBytes());
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(count));
     jpeg_read_header(&info, TRUE);
-    const char* refusal = nullptr;
+    std::string refusal;
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         refusal = "JPEG: CMYK pictures are not read";
-    } else if (info.image_width > kMaxDecodedSide || info.image_height > kMaxDecodedSide ||
-               static_cast<uint64_t>(info.image_width) * info.image_height > maxPixels) {
-        refusal = "JPEG: the picture is too large to decode";
+    } else if (!budget.Allows(info.image_width, info.image_height)) {
+        refusal = TooLargeToDecode(info.image_width, info.image_height);
     }
-    if (refusal != nullptr) {
+    if (!refusal.empty()) {
         jpeg_destroy_decompress(&info);
         SetError(error, refusal);
         return false;
@@ -65,7 +67,8 @@ bool ReadDecodableHeader(jpeg_decompress_struct& info, const uint8_t* bytes, siz
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error) {
+bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+                const DecodeBudget& budget) {
     if (count < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
         SetError(error, "not a JPEG file");
         return false;
@@ -79,7 +82,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::strin
         SetError(error, std::string("JPEG: ") + manager.message);
         return false;
     }
-    if (!ReadDecodableHeader(info, bytes, count, uint64_t{1} << 28, error)) return false;
+    if (!ReadDecodableHeader(info, bytes, count, budget, error)) return false;
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     result.width = info.output_width;
@@ -99,7 +102,8 @@ bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::strin
     return true;
 }
 
-bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error) {
+bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
+                    const DecodeBudget& budget) {
     if (count < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
         SetError(error, "not a JPEG file");
         return false;
@@ -117,8 +121,7 @@ bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std:
         SetError(error, std::string("JPEG: ") + manager.message);
         return false;
     }
-    // Rows are fitted as they are decoded, so only the sides are limited.
-    if (!ReadDecodableHeader(info, bytes, count, UINT64_MAX, error)) return false;
+    if (!ReadDecodableHeader(info, bytes, count, budget, error)) return false;
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     const uint32_t W = info.output_width, H = info.output_height;

@@ -6,19 +6,24 @@
 #include <vector>
 
 #include "imaging/bgra_image.h"
+#include "player/engine/decode_budget.h"
 #include "player/engine/frame_buffer.h"
 
 namespace slide {
 
-inline constexpr uint32_t kMaxDecodedSide = 65535;
-
-// Decodes a baseline or progressive JPEG (colour or grey) to 32-bit pixels, alpha 255.
-bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error);
+// Decodes a baseline or progressive JPEG (colour or grey) to 32-bit pixels, alpha 255. A
+// picture whose declared size is outside `budget` is refused before anything is allocated
+// for it ("too large to decode: W x H"), and libjpeg's own allocations are held to the
+// budget's library memory.
+bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+                const DecodeBudget& budget = kPhotoBudget);
 
 // Decodes a JPEG and fits it into `frame` exactly as the build's photo fitting does on the
 // decoded pixels, but row by row: only the rows that fitted rows sample are colour-converted,
-// and no whole decoded picture is held.
-bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error);
+// and no whole decoded picture is held (a progressive JPEG still needs its coefficients,
+// which the budget bounds).
+bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
+                    const DecodeBudget& budget = kPhotoBudget);
 
 // Encodes a bottom-up BGR frame as an upright JPEG (first row of the file = top of the
 // picture) at `quality` 1..100.

@@ -14,15 +14,16 @@ namespace slide {
 
 using builder::ExportResult;
 
-bool DecodeImageBytes(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error) {
+bool DecodeImageBytes(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+                      const DecodeBudget& budget) {
     switch (DetectImageFormat(bytes, count)) {
         case ImageFormat::Jpeg:
-            return DecodeJpeg(bytes, count, image, error);
+            return DecodeJpeg(bytes, count, image, error, budget);
         case ImageFormat::Bmp:
-            return DecodeBmp(bytes, count, image, error);
+            return DecodeBmp(bytes, count, image, error, budget);
         case ImageFormat::Png: {
             RgbImage rgb;
-            if (!DecodePng(bytes, count, rgb, error)) return false;
+            if (!DecodePng(bytes, count, rgb, error, budget)) return false;
             image.width = static_cast<uint32_t>(rgb.width);
             image.height = static_cast<uint32_t>(rgb.height);
             image.pixels.resize(image.Stride() * image.height);
@@ -132,8 +133,13 @@ bool LinuxImagingBackend::FitPhotoFile(const std::string& path, FrameBuffer& fra
         if (error) *error = "cannot read the file";
         return false;
     }
-    if (DetectImageFormat(bytes.data(), bytes.size()) == ImageFormat::Jpeg) {
-        return FitJpegToFrame(bytes.data(), bytes.size(), frame, error);
+    switch (DetectImageFormat(bytes.data(), bytes.size())) {
+        case ImageFormat::Jpeg:
+            return FitJpegToFrame(bytes.data(), bytes.size(), frame, error);
+        case ImageFormat::Png:
+            return FitPngToFrame(bytes.data(), bytes.size(), frame, error);
+        default:
+            break;
     }
     BgraImage image;
     if (!DecodeImageBytes(bytes.data(), bytes.size(), image, error)) return false;

@@ -8,11 +8,14 @@
 
 #include "builder/app/imaging_backend.h"
 #include "imaging/bgra_image.h"
+#include "player/engine/decode_budget.h"
 
 namespace slide {
 
-// Decodes JPEG, PNG or BMP data, recognised from its first bytes.
-bool DecodeImageBytes(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error);
+// Decodes JPEG, PNG or BMP data, recognised from its first bytes; a picture outside `budget`
+// is refused before it is decoded ("too large to decode: W x H").
+bool DecodeImageBytes(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+                      const DecodeBudget& budget = kPhotoBudget);
 bool DecodeImageFile(const std::string& path, BgraImage& image, std::string* error);
 
 // The encoders, with the MIME types and extension lists the Windows library reports.
@@ -25,7 +28,7 @@ builder::ExportResult EncodeFrame(const FrameBuffer& frame, const std::string& m
 class LinuxImagingBackend final : public builder::ImagingBackend {
 public:
     std::unique_ptr<builder::DecodedPhoto> DecodeFile(const std::string& path, std::string* error) override;
-    // JPEG photos are decoded row by row straight into the frame.
+    // JPEG and non-interlaced PNG photos are decoded row by row straight into the frame.
     bool FitPhotoFile(const std::string& path, FrameBuffer& frame, std::string* error) override;
     std::vector<builder::EncoderInfo> Encoders() override { return StandardEncoders(); }
     builder::ExportResult ExportFrame(const FrameBuffer& frame, const std::string& path,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "builder/app/photo_fitting.h"
 #include "player/engine/file_access.h"
 
 namespace slide {
@@ -44,47 +45,176 @@ void ErrorToText(png_structp png, png_const_charp message) {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+// The largest ancillary chunk (text, colour profile) libpng may hold in memory: far beyond
+// any real colour profile, and the bound for decompressing compressed text chunks as well.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+
+// A read of BYTES set up with the transforms to 8-bit RGB (BGR when `bgr`), the header read,
+// and its size checked against BUDGET. libpng errors jump to the setjmp made by the caller on
+// png_jmpbuf(png) after Open; refusals before that come back as false with `message` set.
+class PngReader {
+public:
+    PngReader(const uint8_t* bytes, size_t count) : src_{bytes, count, 0} {}
+    ~PngReader() {
+        if (png_) png_destroy_read_struct(&png_, &info_, nullptr);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    // Checks the signature and the declared size, and creates libpng's structures.
+    bool Create(const DecodeBudget& budget) {
+        uint32_t w = 0, h = 0;
+        if (src_.count < 8 || png_sig_cmp(src_.bytes, 0, 8) != 0) {
+            message = "not a PNG file";
+            return false;
+        }
+        if (ReadDeclaredImageSize(src_.bytes, src_.count, w, h) && !budget.Allows(w, h)) {
+            message = TooLargeToDecode(w, h);
+            tooLarge = true;
+            return false;
+        }
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, ErrorToText, IgnoreWarning);
+        if (!png_) return false;
+        info_ = png_create_info_struct(png_);
+        if (!info_) return false;
+        budget_ = budget;
+        return true;
+    }
+    png_structp Png() { return png_; }
+    png_infop Info() { return info_; }
+
+    // Inside the setjmp: reads the header and sets up the transforms. The size is checked
+    // again on what libpng read, in case the file holds a second header after the first.
+    void ReadHeader(bool bgr) {
+        png_set_read_fn(png_, &src_, ReadFromMemory);
+        png_set_user_limits(png_, budget_.maxSide, budget_.maxSide);
+        png_set_chunk_malloc_max(png_, kMaxChunkBytes);
+        png_read_info(png_, info_);
+        width = png_get_image_width(png_, info_);
+        height = png_get_image_height(png_, info_);
+        if (!budget_.Allows(width, height)) {
+            message = TooLargeToDecode(width, height);
+            tooLarge = true;
+            png_longjmp(png_, 1);
+        }
+        interlaced = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
+        png_set_expand(png_);
+        png_set_strip_16(png_);
+        png_set_gray_to_rgb(png_);
+        png_set_strip_alpha(png_);
+        if (bgr) png_set_bgr(png_);
+        if (interlaced) png_set_interlace_handling(png_);
+        png_read_update_info(png_, info_);
+        if (png_get_rowbytes(png_, info_) != static_cast<size_t>(width) * 3) {
+            png_error(png_, "unexpected pixel layout");
+        }
+    }
+
+    std::string message = "damaged PNG data";
+    bool tooLarge = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool interlaced = false;
+
+private:
+    ReadSource src_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    DecodeBudget budget_;
+};
+
+std::string PngError(const PngReader& reader) {
+    return reader.tooLarge ? reader.message : "PNG: " + reader.message;
+}
+
 }  // namespace
 
-bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error) {
-    if (count < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
-        SetError(error, "not a PNG file");
+bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error,
+               const DecodeBudget& budget) {
+    PngReader reader(bytes, count);
+    if (!reader.Create(budget)) {
+        SetError(error, PngError(reader));
         return false;
     }
-    std::string message = "damaged PNG data";
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, ErrorToText, IgnoreWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    ReadSource src{bytes, count, 0};
     std::vector<png_bytep> rows;
     RgbImage result;
+    png_structp png = reader.Png();
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        SetError(error, "PNG: " + message);
+        SetError(error, PngError(reader));
         return false;
     }
-    png_set_read_fn(png, &src, ReadFromMemory);
-    png_set_user_limits(png, 32768, 32768);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    result.width = static_cast<int32_t>(png_get_image_width(png, info));
-    result.height = static_cast<int32_t>(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(result.width) * 3) {
-        png_error(png, "unexpected pixel layout");
-    }
+    reader.ReadHeader(false);
+    result.width = static_cast<int32_t>(reader.width);
+    result.height = static_cast<int32_t>(reader.height);
     result.pixels.resize(static_cast<size_t>(result.width) * result.height * 3);
     rows.resize(result.height);
     for (int32_t y = 0; y < result.height; ++y) rows[y] = result.Row(y);
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     image = std::move(result);
+    return true;
+}
+
+bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
+                   const DecodeBudget& budget) {
+    if (frame.Empty()) {
+        SetError(error, "no frame");
+        return false;
+    }
+    PngReader reader(bytes, count);
+    if (!reader.Create(budget)) {
+        SetError(error, PngError(reader));
+        return false;
+    }
+    std::vector<uint8_t> row;
+    RgbImage whole;
+    std::vector<png_bytep> rows;
+    png_structp png = reader.Png();
+    if (setjmp(png_jmpbuf(png))) {
+        SetError(error, PngError(reader));
+        return false;
+    }
+    reader.ReadHeader(true);
+    const uint32_t W = reader.width, H = reader.height;
+    if (reader.interlaced) {
+        // The passes interleave rows and columns: the whole picture is needed (BGR here).
+        whole.width = static_cast<int32_t>(W);
+        whole.height = static_cast<int32_t>(H);
+        whole.pixels.resize(static_cast<size_t>(W) * H * 3);
+        rows.resize(H);
+        for (uint32_t y = 0; y < H; ++y) rows[y] = whole.Row(static_cast<int32_t>(y));
+        png_read_image(png, rows.data());
+    }
+    const builder::PhotoFit fit = builder::ComputeFit(W, H, frame.Width(), frame.Height());
+    const std::vector<uint32_t> columns = builder::SourceColumnOffsets(fit, W, 3);
+    if (!reader.interlaced) row.resize(static_cast<size_t>(W) * 3);
+
+    // Fitted rows counted from the bottom sample source rows counted from the top: the
+    // highest fitted row samples the first source row needed. Rows arrive in file order.
+    int32_t y = fit.height - 1;
+    while (y >= 0 && builder::SourceIndex(y, fit.scaleY) >= H) --y;
+    uint32_t next = 0;  // the next file row libpng delivers
+    for (; y >= 0; --y) {
+        const uint32_t source = H - 1 - builder::SourceIndex(y, fit.scaleY);
+        const uint8_t* src = nullptr;
+        if (reader.interlaced) {
+            src = whole.Row(static_cast<int32_t>(source));
+        } else {
+            while (next <= source) {
+                png_read_row(png, row.data(), nullptr);
+                ++next;
+            }
+            src = row.data();
+        }
+        uint8_t* dst = frame.Pixel(fit.offsetX, fit.offsetY + y);
+        for (const uint32_t offset : columns) {
+            const uint8_t* s = src + offset;
+            dst[0] = s[0];
+            dst[1] = s[1];
+            dst[2] = s[2];
+            dst += 3;
+        }
+    }
     return true;
 }
 

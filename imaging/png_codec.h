@@ -6,11 +6,22 @@
 #include <vector>
 
 #include "imaging/rgb_image.h"
+#include "player/engine/decode_budget.h"
+#include "player/engine/frame_buffer.h"
 
 namespace slide {
 
 // Decodes any PNG (palette, grey, 16-bit and alpha are reduced to 8-bit RGB; alpha is dropped).
-bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error);
+// A declared size outside `budget` is refused before any row is allocated ("too large to
+// decode: W x H"); libpng's own limits (sides, chunk sizes) are set from the budget too.
+bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error,
+               const DecodeBudget& budget = kPhotoBudget);
+
+// Decodes a PNG and fits it into `frame` exactly as the build's photo fitting does on the
+// decoded pixels. A non-interlaced PNG is read row by row into one row buffer, so no whole
+// decoded picture is held; an interlaced one is decoded whole first.
+bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
+                   const DecodeBudget& budget = kPhotoBudget);
 bool EncodePng(const RgbImage& image, std::vector<uint8_t>& bytes, std::string* error);
 
 bool ReadPngFile(const std::string& path, RgbImage& image, std::string* error);

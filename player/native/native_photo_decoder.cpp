@@ -6,6 +6,7 @@
 
 #include "imaging/bgra_image.h"
 #include "imaging/linux_imaging_backend.h"
+#include "player/engine/decode_budget.h"
 #include "player/engine/resample.h"
 
 namespace slide::native {
@@ -15,7 +16,7 @@ bool NativePhotoDecoder::CreateFrameSurface(int32_t frameWidth, int32_t frameHei
     frameWidth_ = 0;
     frameHeight_ = 0;
     if (frameWidth < 1 || frameHeight < 1 || frameWidth > kMaxFrameSide ||
-        frameHeight > kMaxFrameSide) {
+        frameHeight > kMaxFrameSide || uint64_t(frameWidth) * uint64_t(frameHeight) > kMaxFramePixels) {
         return false;
     }
     try {
@@ -34,7 +35,11 @@ bool NativePhotoDecoder::DecodePhoto(const uint8_t* bytes, size_t count, FrameBu
     BgraImage image;
     std::string error;
     try {
-        if (!DecodeImageBytes(bytes, count, image, &error)) return false;
+        // Records are stored at the frame size: one declaring far more pixels is damage, and
+        // is refused before the decoder allocates anything for it.
+        if (!DecodeImageBytes(bytes, count, image, &error, RecordBudget(frameWidth_, frameHeight_))) {
+            return false;
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
