@@ -56,17 +56,27 @@ public:
     int held = 0;
     size_t attempts = 0;
     size_t unlocks = 0;
+    // Called right after the lock is taken (true) and right before it is released (false):
+    // lets the test see what changed while nobody held it.
+    std::function<void(bool taken)> watch;
     bool Lock() override {
         if (++attempts > kCallLimit) throw Runaway();
         if (!available) return false;
         EXPECT_EQ(held, 0) << "lock taken twice";
         ++held;
+        if (watch) watch(true);
         return true;
     }
     void Unlock() override {
         ++unlocks;
         EXPECT_EQ(held, 1) << "unlock without the lock";
+        if (watch) watch(false);
         --held;
+    }
+    void ResetCounts() {
+        available = true;
+        held = 0;
+        attempts = unlocks = 0;
     }
 };
 
@@ -74,8 +84,11 @@ class FakePhotos : public PhotoSource {
 public:
     std::vector<int32_t> unreadable;  // ReadPhoto fails for these
     std::vector<int32_t> requested;
+    VirtualClock* clock = nullptr;  // when set, every read takes decodeMs of virtual time
+    uint32_t decodeMs = 0;
     bool ReadPhoto(int32_t index, FrameBuffer& target) override {
         requested.push_back(index);
+        if (clock) clock->now += decodeMs;
         for (int32_t u : unreadable) {
             if (u == index) return false;
         }
@@ -115,7 +128,12 @@ protected:
     std::vector<Presentation> shown;
     std::vector<StepRecord> steps;
     uint32_t start = 0;
-    uint32_t renderCost = 0;  // virtual ms each transition step spends rendering
+    uint32_t renderCost = 0;   // virtual ms each transition step spends rendering
+    uint32_t presentCost = 0;  // virtual ms each presentation takes
+    // The output frame as it was when the lock was last released, and which buffer that was:
+    // nothing may change it while the lock is free.
+    std::vector<uint8_t> outputWhenUnlocked;
+    const uint8_t* outputWatched = nullptr;
 
     class Stop : public StopSignal {
     public:
@@ -131,6 +149,19 @@ protected:
 
     void SetUp() override {
         clock.onSleep = [this] { EXPECT_EQ(lock.held, 0) << "slept while holding the lock"; };
+        lock.watch = [this](bool taken) {
+            const uint8_t* data = state.outputFrame.Data();
+            std::vector<uint8_t> now(data, data + state.outputFrame.ByteSize());
+            if (taken) {
+                // Buffers set up since the last release (a header read) are not compared.
+                if (data == outputWatched) {
+                    EXPECT_EQ(now, outputWhenUnlocked) << "output frame changed outside the lock";
+                }
+            } else {
+                outputWhenUnlocked = std::move(now);
+                outputWatched = data;
+            }
+        };
     }
 
     uint32_t Now() const { return clock.now - start; }
@@ -151,6 +182,9 @@ protected:
         for (FrameBuffer* f : {&state.currentFrame, &state.nextFrame, &state.outputFrame}) {
             for (size_t i = 0; i < f->ByteSize(); ++i) f->Data()[i] = 0xEE;
         }
+        outputWhenUnlocked.assign(state.outputFrame.Data(),
+                                  state.outputFrame.Data() + state.outputFrame.ByteSize());
+        outputWatched = state.outputFrame.Data();
     }
 
     RenderContext Context(bool recordSteps = true) {
@@ -185,11 +219,13 @@ protected:
         bool uniform = true;
         for (size_t i = 0; i < buffer.ByteSize(); ++i) uniform = uniform && buffer.Data()[i] == buffer.Data()[0];
         shown.push_back({Now(), which, buffer.Data()[0], uniform});
+        clock.now += presentCost;
     }
 
     // The plain cut, done here so the tests do not depend on which effects exist.
     void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame, const uint8_t* newFrame,
                     uint8_t* outFrame) override {
+        EXPECT_EQ(lock.held, 1) << "rendered without the lock";
         EXPECT_EQ(oldFrame, state.currentFrame.Data());
         EXPECT_EQ(newFrame, state.nextFrame.Data());
         EXPECT_EQ(outFrame, state.outputFrame.Data());
@@ -496,6 +532,119 @@ TEST_F(ScheduleTest, StepThatReachesTheTransitionTimeExactlyIsStillRendered) {
     EXPECT_EQ(cycles[0].outputs.size(), 5u);
 }
 
+TEST_F(ScheduleTest, DecodingAndTheFirstPresentationAreNotHoldTime) {
+    // Reading a photo and presenting a frame take virtual time here. The hold starts once the
+    // outgoing photo is on screen, so its length does not depend on either cost: a hold
+    // iteration lasts 16 ms, and the hold ends on the first iteration past its target.
+    constexpr uint32_t kHoldIteration = 16, kRender = 5;
+    struct Case {
+        double playTime;
+        uint32_t decodeMs, presentMs;
+        uint32_t holdMs;  // whole hold iterations: 219 x 16 = 3504 > 3500, 32 x 16 = 512 > 500
+    };
+    const Case cases[] = {{5.0, 120, 20, 3504}, {5.0, 0, 13, 3504}, {2.0, 37, 9, 512},
+                          {2.0, 300, 0, 512},   {2.0, 0, 0, 512},   {1.0, 120, 20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "playTime " << c.playTime << ", decode " << c.decodeMs
+                                          << " ms, present " << c.presentMs << " ms");
+        state = PlayerState{};
+        schedule = Schedule{};
+        photos = FakePhotos{};
+        shown.clear();
+        steps.clear();
+        MakeShow(3, c.playTime);
+        photos.clock = &clock;
+        photos.decodeMs = c.decodeMs;
+        presentCost = c.presentMs;
+        clock.extraPerSleep = kHoldIteration - kStepSleepMs;
+        renderCost = kRender;
+        StartAt(0);
+        stopWhen = [this] { return Count(Shown::Next) >= 2; };
+        EXPECT_EQ(Run(), 0);
+
+        const std::vector<Cycle> cycles = CompleteCycles(shown);
+        ASSERT_EQ(cycles.size(), 2u);
+        const uint32_t step = kHoldIteration + kRender + c.presentMs;  // sleep, render, present
+        size_t stepIndex = 0;
+        for (size_t k = 0; k < cycles.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Cycle& cycle = cycles[k];
+            // Both photos are read before the outgoing one goes up.
+            const uint32_t readStart =
+                k == 0 ? kStartSleepMs + clock.extraPerSleep : cycles[k - 1].next.time + c.presentMs;
+            EXPECT_EQ(cycle.current.time, readStart + 2 * c.decodeMs);
+            // The hold runs from the end of that presentation to the first transition step.
+            const uint32_t holdStart = cycle.current.time + c.presentMs;
+            ASSERT_GE(cycle.outputs.size(), 2u);
+            EXPECT_EQ(cycle.outputs[0].time, holdStart + c.holdMs + kHoldIteration + kRender)
+                << "first transition step";
+            EXPECT_EQ(cycle.outputs[1].time, cycle.outputs[0].time + step);
+            EXPECT_EQ(steps[stepIndex].elapsed, 0.0);
+            EXPECT_EQ(steps[stepIndex + 1].elapsed, step * 0.001);
+            stepIndex += cycle.outputs.size();
+        }
+    }
+}
+
+TEST_F(ScheduleTest, HoldEndsWhenTheHeldTimeReachesItsTargetExactly) {
+    // Hold iterations whose seconds add up exactly in binary (0.125, 0.25, 0.5) land right on
+    // playTime - transitionTime: the hold ends there and not one iteration later.
+    struct Case {
+        double playTime;
+        uint32_t iterationMs;
+        uint32_t holdMs;
+    };
+    const Case cases[] = {{5.0, 250, 3500}, {2.0, 125, 500}, {3.0, 500, 1500}, {2.0, 500, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "playTime " << c.playTime << ", " << c.iterationMs
+                                          << " ms per iteration");
+        state = PlayerState{};
+        schedule = Schedule{};
+        shown.clear();
+        steps.clear();
+        MakeShow(2, c.playTime);
+        ASSERT_EQ(state.transitionTime, 1.5);
+        clock.extraPerSleep = c.iterationMs - kStepSleepMs;
+        renderCost = 0;
+        StartAt(0);
+        stopWhen = [this] { return Count(Shown::Output) >= 1; };
+        EXPECT_EQ(Run(), 0);
+        ASSERT_EQ(shown.size(), 2u);
+        ASSERT_EQ(shown[0].buffer, Shown::Current);
+        ASSERT_EQ(shown[1].buffer, Shown::Output);
+        const uint32_t held = shown[1].time - c.iterationMs - shown[0].time;
+        EXPECT_EQ(held, c.holdMs);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].elapsed, 0.0);
+    }
+}
+
+TEST_F(ScheduleTest, OutputIsClearedRenderedAndPresentedUnderTheLock) {
+    // The lock fake compares the output frame at every take with what it held at the last
+    // release; the renderer and the presenter check that the lock is held and that the step
+    // starts from black.
+    MakeShow(3, 2.0);
+    renderCost = 3;
+    size_t takes = 0;
+    const auto watch = lock.watch;
+    lock.watch = [&](bool taken) {
+        takes += taken;
+        watch(taken);
+    };
+    stopWhen = [this] { return Count(Shown::Next) >= 2; };
+    EXPECT_EQ(Run(), 0);
+    const size_t outputs = Count(Shown::Output);
+    EXPECT_GE(outputs, 10u);
+    EXPECT_EQ(steps.size(), outputs);
+    // One take per step and per whole photo shown.
+    EXPECT_EQ(takes, outputs + Count(Shown::Current) + Count(Shown::Next));
+    // Every step changed the output while the lock was held: from what the last step left
+    // through black to the incoming photo.
+    for (const Cycle& cycle : CompleteCycles(shown)) {
+        for (const Presentation& out : cycle.outputs) EXPECT_EQ(out.tag, cycle.next.tag) << out.time;
+    }
+}
+
 TEST_F(ScheduleTest, LoopShowsEachPairAndTakesEffectsInListOrder) {
     MakeShow(4, 2.0);
     state.orderMode = 0;
@@ -570,7 +719,7 @@ TEST_F(ScheduleTest, StopDuringTransitionPresentsTheStepInProgressFirst) {
         state = PlayerState{};
         shown.clear();
         steps.clear();
-        lock = FakeLock{};
+        lock.ResetCounts();
         MakeShow(3, 2.0);
         stopWhen = [this, stepsBeforeStop] { return Count(Shown::Output) >= stepsBeforeStop; };
         EXPECT_EQ(Run(), 0);
