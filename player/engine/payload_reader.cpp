@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "player/engine/decode_budget.h"
+
 namespace slide {
 
 DibHeader MakeDib24Header(int32_t width, int32_t height) {
@@ -104,10 +106,15 @@ HeaderReadResult ReadHeaderFields(ReadableFile& file, PlayerState& state) {
         return Fail(r, "imageCount " + std::to_string(state.imageCount) + " is below 1");
     }
     const int32_t fw = state.frameWidth, fh = state.frameHeight;
-    if (fw < 1 || fh < 1 || fw > kMaxFrameSide || fh > kMaxFrameSide ||
-        DibStride(fw) * uint64_t(fh) > uint64_t(INT32_MAX)) {
-        return Fail(r, "frame size " + std::to_string(fw) + " x " + std::to_string(fh) +
-                           " is out of range");
+    const std::string frameSize = std::to_string(fw) + " x " + std::to_string(fh);
+    if (fw < 1 || fh < 1 || fw > kMaxFrameSide || fh > kMaxFrameSide) {
+        return Fail(r, "frame size " + frameSize + " is out of range");
+    }
+    // Frames are stored at the size of the screen they were built for; the frame surface and
+    // the decoders' budgets follow from it, so a frame no screen has is no usable payload.
+    if (uint64_t(fw) * uint64_t(fh) > kMaxFramePixels || DibStride(fw) * uint64_t(fh) > uint64_t(INT32_MAX)) {
+        return Fail(r, "frame size " + frameSize + " has more pixels than any screen (at most " +
+                           std::to_string(kMaxFramePixels) + ")");
     }
     if (!std::isfinite(state.playTime) || !(state.playTime > 0.0)) {
         return Fail(r, "playTime " + std::to_string(state.playTime) + " is not above 0");

@@ -193,6 +193,50 @@ TEST(HostilePhoto, LibjpegItselfIsHeldToTheBudgetsLibraryMemory) {
     EXPECT_LT(r.peakBytes, kPeakLimitBytes) << MiB(r.peakBytes);
 }
 
+TEST(HostilePayload, FrameWithMorePixelsThanAnyScreenIsNoUsablePayload) {
+    struct Case {
+        int32_t w, h;
+        bool usable;
+    } cases[] = {
+        {15360, 8640, true},    // the largest screens sold
+        {16384, 8192, true},    // exactly 2^27 pixels
+        {16384, 8193, false},
+        {32768, 21845, false},  // 2 GB of frame surface
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file = ShowFile(c.w, c.h, {{1, 2, 3}});
+        MemoryFile reader(file);
+        PlayerState state;
+        const HeaderReadResult r = ReadHeaderFields(reader, state);
+        EXPECT_EQ(r.usable, c.usable) << c.w << " x " << c.h;
+        if (!c.usable) {
+            EXPECT_NE(r.problem.find("frame size " + std::to_string(c.w) + " x " + std::to_string(c.h)),
+                      std::string::npos)
+                << r.problem;
+        }
+    }
+}
+
+TEST(HostilePayload, GiantFrameIsRefusedByRenderBeforeAnyBufferIsAllocated) {
+    const fs::path dir = WorkDir();
+    const std::vector<uint8_t> file = ShowFile(32768, 21845, {{0xFF, 0xD8, 0xFF, 0xD9}});
+    ASSERT_LT(file.size(), 1000u);
+    WriteFile(dir / "giant.scr", file);
+    // At the small output size and at the frame's own size alike.
+    for (const char* size : {"64x48", "32768x21845"}) {
+        const ChildResult r = RunProgramInChild(
+            SLIDEPLAYER_PATH,
+            {"render", (dir / "giant.scr").string(), "--out", (dir / "frames").string(), "--size", size,
+             "--seconds", "1"},
+            (dir / "output.txt").string());
+        ASSERT_TRUE(r.exited) << size;
+        EXPECT_NE(r.exitCode, 0) << size;
+        EXPECT_NE(r.text.find("frame size 32768 x 21845 has more pixels than any screen"), std::string::npos)
+            << size << ": " << r.text;
+        EXPECT_LT(r.peakBytes, kPeakLimitBytes) << size << " took " << MiB(r.peakBytes);
+    }
+}
+
 TEST(HostileRecord, PlayerDecodesOnlyRecordsWithinFourTimesTheFrame) {
     std::vector<uint8_t> fits, tooWide;
     FrameBuffer picture(128, 96);
