@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <sstream>
+
+#include <jpeglib.h>
 
 #include "builder/cli/build_command.h"
 #include "player/engine/payload_reader.h"
@@ -10,6 +15,56 @@ namespace slide::cli {
 namespace {
 
 using namespace slide::builder::testing_util;
+
+using QuantTables = std::array<std::array<uint16_t, DCTSIZE2>, 2>;  // luminance, chrominance
+
+// The tables libjpeg itself makes for a colour JPEG at `quality` (baseline values).
+QuantTables TablesForQuality(int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    info.in_color_space = JCS_RGB;
+    info.input_components = 3;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    QuantTables tables{};
+    for (size_t t = 0; t < 2; ++t) {
+        for (size_t i = 0; i < DCTSIZE2; ++i) tables[t][i] = info.quant_tbl_ptrs[t]->quantval[i];
+    }
+    jpeg_destroy_compress(&info);
+    return tables;
+}
+
+struct JumpOnError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// The quantisation tables stored in a JPEG file; false when its header cannot be read or it
+// does not carry two tables.
+bool StoredTables(const std::vector<uint8_t>& bytes, QuantTables& tables) {
+    jpeg_decompress_struct info{};
+    JumpOnError errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JumpOnError*>(common->err)->jump, 1);
+    };
+    errors.manager.output_message = [](j_common_ptr) {};
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    for (size_t t = 0; ok && t < 2; ++t) {
+        ok = info.quant_tbl_ptrs[t] != nullptr;
+        for (size_t i = 0; ok && i < DCTSIZE2; ++i) tables[t][i] = info.quant_tbl_ptrs[t]->quantval[i];
+    }
+    jpeg_destroy_decompress(&info);
+    return ok;
+}
 
 class BuildCommandTest : public ::testing::Test {
 protected:
@@ -60,6 +115,34 @@ TEST_F(BuildCommandTest, BuildsIntoTheDocumentsFolderWithTheDefaults) {
     EXPECT_NE(err.str().find("progress: 50%\nprogress: 100%\n"), std::string::npos) << err.str();
 }
 
+TEST_F(BuildCommandTest, StoresJpegPhotosAtQuality70) {
+    // The stored records' quantisation tables are those of quality 70; a PNG photo stays PNG.
+    const std::string upper = WritePhoto(root.Sub("pics") + "Shot.JPEG", 50, 70, 3);
+    const std::string folder = (root.Path() / "q").string();
+    ASSERT_EQ(Run({"--out", folder, "--size", "97x61", "--name", "Q", photo1, photo2, upper}), 0)
+        << err.str();
+    const std::vector<uint8_t> file = ReadBytes(folder + "/Q.scr");
+    MemoryFile reader(file);
+    PlayerState state;
+    ASSERT_TRUE(ReadHeaderFields(reader, state).usable);
+    ASSERT_EQ(state.imageCount, 3);
+    const QuantTables quality70 = TablesForQuality(70);
+    const bool isJpeg[3] = {true, false, true};
+    for (int32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const RecordLocation at = LocateRecord(reader, state.effectList.size(), k);
+        ASSERT_TRUE(at.complete);
+        const std::vector<uint8_t> record(file.begin() + static_cast<ptrdiff_t>(at.dataOffset),
+                                          file.begin() + static_cast<ptrdiff_t>(at.dataOffset + at.byteLength));
+        ASSERT_EQ(DetectImageFormat(record.data(), record.size()) == ImageFormat::Jpeg, isJpeg[k]);
+        if (!isJpeg[k]) continue;
+        QuantTables stored{};
+        ASSERT_TRUE(StoredTables(record, stored));
+        EXPECT_EQ(stored[0], quality70[0]) << "luminance table";
+        EXPECT_EQ(stored[1], quality70[1]) << "chrominance table";
+    }
+}
+
 TEST_F(BuildCommandTest, TakesSecondsSizeAndFolderFromTheOptions) {
     const std::string folder = (root.Path() / "a" / "b").string();
     displayAvailable = false;
@@ -98,7 +181,7 @@ TEST_F(BuildCommandTest, FindsTheDocumentsFolderInTheUserDirectories) {
 }
 
 TEST_F(BuildCommandTest, RejectsBadOptionsWithUsage) {
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--name", "S", "--seconds", "0", "x.jpg"}, "--seconds"},
         {{"--name", "S", "--seconds", "11", "x.jpg"}, "--seconds"},
         {{"--name", "S", "--seconds", "five", "x.jpg"}, "--seconds"},
@@ -118,12 +201,13 @@ TEST_F(BuildCommandTest, RejectsBadOptionsWithUsage) {
 
 TEST_F(BuildCommandTest, RefusesAndFailsWithClearMessagesAndNonZeroExit) {
     const std::string folder = (root.Path() / "out").string();
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--out", folder}, "Nothing on the workspace."},
         {{"--out", folder, photo1}, "Please enter screen saver's name."},
         {{"--out", folder, "--name", "a/b", photo1}, "path separator"},
         {{"--out", folder, "--name", "S", (root.Path() / "gone.jpg").string()}, "none of the photos"},
-        {{"--out", folder, "--name", "S", "--player", (root.Path() / "none").string(), photo1}, "cannot read the player"},
+        {{"--out", folder, "--name", "S", "--player", (root.Path() / "none").string(), photo1}, "the player program " + (root.Path() / "none").string() + " does not exist"},
+        {{"--out", folder, "--name", "S", "--player", root.Path().string(), photo1}, "the player program " + root.Path().string() + " is a folder, not a file"},
     };
     for (const auto& [args, expected] : cases) {
         SCOPED_TRACE(expected);
