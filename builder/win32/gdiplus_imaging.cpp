@@ -47,11 +47,54 @@ GdiplusImage::~GdiplusImage() {
     if (image_) flat::GdipDisposeImage(static_cast<gp::GpImage*>(image_));
 }
 
-std::unique_ptr<GdiplusImage> GdiplusImage::FromFile(const std::string& path) {
+namespace {
+
+// The first bytes of a photo file: enough for the size a JPEG (after its metadata segments),
+// PNG or BMP declares.
+constexpr DWORD kHeadBytes = 1 << 20;
+
+std::vector<uint8_t> ReadHead(const std::string& path) {
+    std::vector<uint8_t> head;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return head;
+    head.resize(kHeadBytes);
+    DWORD got = 0;
+    if (!ReadFile(file, head.data(), kHeadBytes, &got, nullptr)) got = 0;
+    head.resize(got);
+    CloseHandle(file);
+    return head;
+}
+
+}  // namespace
+
+std::unique_ptr<GdiplusImage> GdiplusImage::FromFile(const std::string& path, const DecodeBudget& budget) {
+    uint32_t declaredW = 0, declaredH = 0;
+    const std::vector<uint8_t> head = ReadHead(path);
+    if (ReadDeclaredImageSize(head.data(), head.size(), declaredW, declaredH) &&
+        !budget.Allows(declaredW, declaredH)) {
+        auto refused = std::make_unique<GdiplusImage>();
+        refused->Record(gp::OutOfMemory);
+        refused->refusal_ = TooLargeToDecode(declaredW, declaredH);
+        return refused;
+    }
     gp::GpBitmap* bitmap = nullptr;
     const gp::GpStatus status = flat::GdipCreateBitmapFromFile(Widen(path).c_str(), &bitmap);
     auto image = std::make_unique<GdiplusImage>(status == gp::Ok ? bitmap : nullptr);
     image->Record(status);
+    if (image->Ok()) {
+        // Formats whose size we do not read ourselves (and files that hide it) are checked on
+        // what the library found, before any pixels are locked.
+        UINT w = 0, h = 0;
+        flat::GdipGetImageWidth(static_cast<gp::GpImage*>(image->Native()), &w);
+        flat::GdipGetImageHeight(static_cast<gp::GpImage*>(image->Native()), &h);
+        if (!budget.Allows(w, h)) {
+            flat::GdipDisposeImage(static_cast<gp::GpImage*>(image->image_));
+            image->image_ = nullptr;
+            image->Record(gp::OutOfMemory);
+            image->refusal_ = TooLargeToDecode(w, h);
+        }
+    }
     return image;
 }
 
@@ -188,9 +231,13 @@ ExportResult Result(ExportResult::Status status, std::string message) {
 }  // namespace
 
 std::unique_ptr<DecodedPhoto> GdiplusImagingBackend::DecodeFile(const std::string& path, std::string* error) {
-    std::unique_ptr<GdiplusImage> image = GdiplusImage::FromFile(path);
+    std::unique_ptr<GdiplusImage> image = GdiplusImage::FromFile(path, budget_);
     if (!image->Ok()) {
-        if (error) *error = "the imaging library cannot read it (status " + std::to_string(image->LastStatus()) + ")";
+        if (error) {
+            *error = !image->Refusal().empty()
+                         ? image->Refusal()
+                         : "the imaging library cannot read it (status " + std::to_string(image->LastStatus()) + ")";
+        }
         return nullptr;
     }
     return std::make_unique<GdiplusPhoto>(std::move(image));

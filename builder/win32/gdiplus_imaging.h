@@ -10,6 +10,7 @@
 
 #include "builder/app/encoder_choice.h"
 #include "builder/app/imaging_backend.h"
+#include "player/engine/decode_budget.h"
 
 namespace slide::builder {
 
@@ -36,14 +37,20 @@ public:
     GdiplusImage(const GdiplusImage&) = delete;
     GdiplusImage& operator=(const GdiplusImage&) = delete;
 
-    // From a file, without embedded colour management; Ok() is false when it cannot be decoded.
-    static std::unique_ptr<GdiplusImage> FromFile(const std::string& path);
+    // From a file, without embedded colour management; Ok() is false when it cannot be decoded
+    // or when its size is outside `budget`. The size the file declares is read first, so the
+    // library never decodes a picture that does not fit; the size the library reports is
+    // checked again before anyone can lock the pixels. A refusal is kept in Refusal().
+    static std::unique_ptr<GdiplusImage> FromFile(const std::string& path,
+                                                  const DecodeBudget& budget = kPhotoBudget);
     // A width x height 24-bit bitmap whose pixels the library allocates.
     static std::unique_ptr<GdiplusImage> Create24(int32_t width, int32_t height);
 
     bool Ok() const { return image_ != nullptr; }
     void* Native() const { return image_; }
     int LastStatus() const { return lastStatus_; }
+    // "too large to decode: W x H" when FromFile refused the picture for its size.
+    const std::string& Refusal() const { return refusal_; }
     // Keeps a failing status and returns it.
     int Record(int status) {
         if (status != 0) lastStatus_ = status;
@@ -53,6 +60,7 @@ public:
 private:
     void* image_;
     int lastStatus_ = 0;
+    std::string refusal_;
 };
 
 // Chooses an installed encoder from a file name or MIME type and saves images with it.
@@ -79,9 +87,13 @@ int ExportFrame(const FrameBuffer& frame, const std::string& path, int32_t quali
 
 class GdiplusImagingBackend final : public ImagingBackend {
 public:
+    explicit GdiplusImagingBackend(const DecodeBudget& budget = kPhotoBudget) : budget_(budget) {}
     std::unique_ptr<DecodedPhoto> DecodeFile(const std::string& path, std::string* error) override;
     std::vector<EncoderInfo> Encoders() override { return InstalledEncoders(); }
     ExportResult ExportFrame(const FrameBuffer& frame, const std::string& path, int32_t quality) override;
+
+private:
+    DecodeBudget budget_;
 };
 
 // Narrow (ANSI code page) to UTF-16 and back.

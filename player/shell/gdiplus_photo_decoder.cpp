@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "player/engine/decode_budget.h"
 #include "player/engine/resample.h"
 #include "player/shell/gdiplus_api.h"
 
@@ -32,7 +33,9 @@ IStream* StreamOver(const uint8_t* bytes, size_t count) {
 
 bool GdiplusPhotoDecoder::CreateFrameSurface(int32_t frameWidth, int32_t frameHeight) {
     ReleaseFrameSurface();
-    if (frameWidth < 1 || frameHeight < 1) return false;
+    if (frameWidth < 1 || frameHeight < 1 || uint64_t(frameWidth) * uint64_t(frameHeight) > kMaxFramePixels) {
+        return false;
+    }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = frameWidth;
@@ -64,6 +67,13 @@ void GdiplusPhotoDecoder::ReleaseFrameSurface() {
 
 bool GdiplusPhotoDecoder::DecodePhoto(const uint8_t* bytes, size_t count, FrameBuffer& target) {
     if (!bytes) return false;
+    // Records are stored at the frame size: one declaring far more pixels is damage, and the
+    // library is not even asked to read it.
+    const DecodeBudget budget = RecordBudget(frameWidth_, frameHeight_);
+    uint32_t declaredW = 0, declaredH = 0;
+    if (ReadDeclaredImageSize(bytes, count, declaredW, declaredH) && !budget.Allows(declaredW, declaredH)) {
+        return false;
+    }
     IStream* stream = StreamOver(bytes, count);
     if (!stream) return false;
     Gdiplus::GpBitmap* bitmap = nullptr;
@@ -72,8 +82,13 @@ bool GdiplusPhotoDecoder::DecodePhoto(const uint8_t* bytes, size_t count, FrameB
         stream->Release();
         return false;
     }
+    // Formats whose size is not read above are checked on what the library found, before
+    // their pixels are locked or drawn.
+    UINT w = 0, h = 0;
+    Gdiplus::DllExports::GdipGetImageWidth(bitmap, &w);
+    Gdiplus::DllExports::GdipGetImageHeight(bitmap, &h);
     bool ok = false;
-    if (frameSurface_ && surface_.dc && target.Width() == state_.screenWidth &&
+    if (budget.Allows(w, h) && frameSurface_ && surface_.dc && target.Width() == state_.screenWidth &&
         target.Height() == state_.screenHeight && !target.Empty() && lock_.Lock()) {
         HGDIOBJ held = SelectObject(surface_.dc, frameSurface_);
         if (held && DrawIntoFrameSurface(bitmap)) {
