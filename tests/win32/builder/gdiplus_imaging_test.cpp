@@ -3,7 +3,11 @@
 #include "builder/win32/gdiplus_imaging.h"
 #include "builder/win32/player_resource.h"
 #include "player/engine/payload_format.h"
+#include "tests/win32/builder/save_recorder.h"
 #include "tests/win32/builder/win32_test_util.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
 
 namespace slide::builder {
 namespace {
@@ -94,6 +98,45 @@ TEST_F(GdiplusTest, SavesJpegWithTheQualityParameterAndReplacesAnExistingFile) {
     EXPECT_EQ(saver.Save(*bitmap, path), 0);
     EXPECT_EQ(ImageFileSaver(temp.Path() + "a.tif").Choice().Parameter(), EncoderParameter::Compression);
     EXPECT_EQ(ImageFileSaver(temp.Path() + "a.tif").Save(*bitmap, temp.Path() + "a.tif"), 0);
+}
+
+TEST_F(GdiplusTest, ExportHandsTheLibraryTheEncoderAndItsOneParameter) {
+    // Seen where the call enters the library: Wine's library ignores the JPEG quality, so the
+    // written file cannot show it.
+    struct Case {
+        const char* name;
+        int32_t quality;
+        const char* mimeType;
+        const GUID* parameter;  // nullptr: no parameter list at all
+        LONG value;
+    };
+    const Case cases[] = {
+        {"Holiday.JPG", 70, "image/jpeg", &Gdiplus::EncoderQuality, 70},
+        {"photo.jpeg", 33, "image/jpeg", &Gdiplus::EncoderQuality, 33},
+        {"a.tif", 70, "image/tiff", &Gdiplus::EncoderCompression, 2},
+        {"scan.png", 70, "image/png", nullptr, 0},
+        {"photo.bmp", 70, "image/bmp", nullptr, 0},
+    };
+    const FrameBuffer frame = PictureFrame(12, 9, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp.Path() + c.name;
+        SaveRecorder recorder;
+        ASSERT_EQ(ExportFrame(frame, path, c.quality), 0);
+        ASSERT_EQ(recorder.Saves().size(), 1u);
+        const RecordedSave& save = recorder.Saves()[0];
+        EXPECT_EQ(save.path, Widen(path));
+        EXPECT_EQ(ToLowerAscii(save.mimeType), c.mimeType);
+        EXPECT_EQ(save.withList, c.parameter != nullptr);
+        if (!c.parameter) continue;
+        ASSERT_EQ(save.parameters.size(), 1u);
+        const RecordedParameter& p = save.parameters[0];
+        EXPECT_TRUE(IsEqualGUID(p.guid, *c.parameter));
+        EXPECT_EQ(p.numberOfValues, 1u);
+        EXPECT_EQ(p.type, 4u);  // long
+        EXPECT_EQ(p.firstValue, c.value);
+        EXPECT_TRUE(Exists(path));
+    }
 }
 
 TEST_F(GdiplusTest, BackendReportsWhatItCannotDecodeOrWrite) {

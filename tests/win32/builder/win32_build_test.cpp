@@ -9,7 +9,11 @@
 #include "builder/win32/win32_file_system.h"
 #include "builder/win32/windows_build_setup.h"
 #include "player/engine/payload_reader.h"
+#include "tests/win32/builder/save_recorder.h"
 #include "tests/win32/builder/win32_test_util.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
 
 namespace slide::builder {
 namespace {
@@ -146,6 +150,30 @@ TEST_F(Win32BuildTest, RoundTripGivesThePayloadLayoutWithEveryPhotoFitted) {
     }
     // The temporary photo files are gone again.
     EXPECT_TRUE(std::filesystem::is_empty(tempPhotos));
+}
+
+TEST_F(Win32BuildTest, JpegPhotosReachTheLibraryAtQuality70) {
+    const std::vector<std::string> paths = {Photo("Beach.JPG", 60, 40, 1), Photo("scan.png", 40, 90, 2),
+                                            Photo("night.jpeg", 30, 30, 3)};
+    SaveRecorder recorder;  // after the photos: only the build's own saves
+    const BuildResult result = Run(Request("Quality", paths));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    ASSERT_EQ(recorder.Saves().size(), 3u);
+    const char* types[] = {"image/jpeg", "image/png", "image/jpeg"};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(paths[k]);
+        const RecordedSave& save = recorder.Saves()[k];
+        EXPECT_EQ(ToLowerAscii(save.mimeType), types[k]);
+        if (k == 1) {
+            EXPECT_FALSE(save.withList);
+            continue;
+        }
+        ASSERT_EQ(save.parameters.size(), 1u);
+        EXPECT_TRUE(IsEqualGUID(save.parameters[0].guid, Gdiplus::EncoderQuality));
+        EXPECT_EQ(save.parameters[0].numberOfValues, 1u);
+        EXPECT_EQ(save.parameters[0].type, 4u);
+        EXPECT_EQ(save.parameters[0].firstValue, 70);
+    }
 }
 
 TEST_F(Win32BuildTest, SkipsVanishedAndUndecodablePhotosAndPatchesTheCount) {
