@@ -56,7 +56,7 @@ inline constexpr int32_t kSliderStart = 50;
 
 inline constexpr char kWindowTitle[] = "Velkar ScreenSaver Builder";
 inline constexpr char kLinkText[] = "Get more software from our website";
-inline constexpr char kNoticeText[] = "Import photos, name your screen saver, then press Build Now.";
+inline constexpr char kNoticeText[] = "Import photos, type a name, then press Build Now.";
 inline constexpr char kNameLabelText[] = "Screen Saver Name";
 
 inline constexpr int32_t kMinPlaySeconds = 1;
