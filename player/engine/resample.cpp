@@ -67,6 +67,30 @@ void CopyPaddedRows(uint8_t* target, const uint8_t* source, int32_t width, int32
     }
 }
 
+void StretchPicture(uint8_t* surface, int32_t surfaceWidth, int32_t surfaceHeight,
+                    const uint8_t* picture, ptrdiff_t pictureStride, uint32_t pictureBytesPerPixel,
+                    uint32_t pictureWidth, uint32_t pictureHeight) {
+    if (surface == nullptr || picture == nullptr || surfaceWidth < 1 || surfaceHeight < 1 ||
+        pictureWidth < 1 || pictureHeight < 1 || pictureBytesPerPixel < 3) {
+        return;
+    }
+    const size_t stride = PaddedRowBytes(surfaceWidth);
+    const uint64_t fw = uint64_t(surfaceWidth), fh = uint64_t(surfaceHeight);
+    std::vector<size_t> columns(static_cast<size_t>(fw));
+    for (uint64_t x = 0; x < fw; ++x) columns[x] = size_t(x * pictureWidth / fw) * pictureBytesPerPixel;
+    for (uint64_t y = 0; y < fh; ++y) {
+        // Picture row y (from the top) lands in surface memory row surfaceHeight - 1 - y.
+        const uint8_t* from = picture + ptrdiff_t(y * pictureHeight / fh) * pictureStride;
+        uint8_t* to = surface + (fh - 1 - y) * stride;
+        for (uint64_t x = 0; x < fw; ++x) {
+            const uint8_t* p = from + columns[x];
+            to[3 * x] = p[0];
+            to[3 * x + 1] = p[1];
+            to[3 * x + 2] = p[2];
+        }
+    }
+}
+
 void CopyOrResample(FrameBuffer& target, const uint8_t* source, int32_t sourceWidth,
                     int32_t sourceHeight) {
     if (target.Empty()) return;

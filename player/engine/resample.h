@@ -31,6 +31,17 @@ void Resample(FrameBuffer& target, const uint8_t* source, int32_t sourceWidth,
 // width x 3 bytes each (one block copy when the two layouts agree, row by row otherwise).
 void CopyPaddedRows(uint8_t* target, const uint8_t* source, int32_t width, int32_t height);
 
+// Draws a decoded top-down picture of any size onto the frame-size surface (the padded
+// bottom-up layout above), stretched over the whole surface by nearest neighbour without regard
+// to its proportions: surface pixel (x, y), y counted from the top, takes picture pixel
+// (x * pictureWidth / surfaceWidth, y * pictureHeight / surfaceHeight), rounded down. Equal
+// sizes copy the picture unchanged. Picture pixels are `pictureBytesPerPixel` (3 or 4) bytes,
+// blue, green, red first, in rows `pictureStride` bytes apart. Both players draw pictures of
+// another size than their frame through this, so the same payload looks the same on both.
+void StretchPicture(uint8_t* surface, int32_t surfaceWidth, int32_t surfaceHeight,
+                    const uint8_t* picture, ptrdiff_t pictureStride, uint32_t pictureBytesPerPixel,
+                    uint32_t pictureWidth, uint32_t pictureHeight);
+
 // What the decoder does with a drawn surface: the same-size copy when `target` has the
 // surface's size, otherwise Resample.
 void CopyOrResample(FrameBuffer& target, const uint8_t* source, int32_t sourceWidth,

@@ -45,23 +45,8 @@ bool NativePhotoDecoder::DecodePhoto(const uint8_t* bytes, size_t count, FrameBu
     }
     if (image.width < 1 || image.height < 1) return false;
 
-    // Picture row y (from the top) goes to surface memory row frameHeight - 1 - y. Surface
-    // pixel (x, y) takes picture pixel (x * width / frameWidth, y * height / frameHeight),
-    // which is the identity when the sizes agree.
-    const size_t stride = PaddedRowBytes(frameWidth_);
-    const uint64_t fw = uint64_t(frameWidth_), fh = uint64_t(frameHeight_);
-    std::vector<uint32_t> columns(static_cast<size_t>(frameWidth_));
-    for (uint64_t x = 0; x < fw; ++x) columns[x] = uint32_t(x * image.width / fw);
-    for (uint64_t y = 0; y < fh; ++y) {
-        const uint8_t* from = image.Row(uint32_t(y * image.height / fh));
-        uint8_t* to = surface_.data() + (fh - 1 - y) * stride;
-        for (uint64_t x = 0; x < fw; ++x) {
-            const uint8_t* p = from + size_t(columns[x]) * 4;
-            to[3 * x] = p[0];
-            to[3 * x + 1] = p[1];
-            to[3 * x + 2] = p[2];
-        }
-    }
+    StretchPicture(surface_.data(), frameWidth_, frameHeight_, image.pixels.data(),
+                   static_cast<ptrdiff_t>(image.Stride()), 4, image.width, image.height);
     CopyOrResample(target, surface_.data(), frameWidth_, frameHeight_);
     return true;
 }

@@ -113,43 +113,28 @@ bool GdiplusPhotoDecoder::DrawIntoFrameSurface(void* image) {
         DllExports::GdipGetImageHeight(bitmap, &h) != Ok || w == 0 || h == 0) {
         return false;
     }
-    // Transparent parts of a picture show black, as the rest of the screen does.
-    std::memset(frameBits_, 0, frameStride_ * size_t(frameHeight_));
+    // The picture's own pixels, top row first, drawn upright onto the surface: copied as they
+    // are at the frame size, otherwise stretched over the whole frame by nearest neighbour,
+    // proportions aside (the builder already fitted the photo to the frame), exactly as the
+    // Linux player draws them.
+    GpRect all(0, 0, INT(w), INT(h));
+    BitmapData data{};
+    if (DllExports::GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat24bppRGB,
+                                       &data) != Ok) {
+        return false;
+    }
+    const auto* pixels = static_cast<const uint8_t*>(data.Scan0);
     if (w == UINT(frameWidth_) && h == UINT(frameHeight_)) {
-        // A picture of exactly the frame size: its pixels, top row first, become the surface's
-        // rows from the last memory row up, so the picture stands upright.
-        GpRect all(0, 0, frameWidth_, frameHeight_);
-        BitmapData data{};
-        if (DllExports::GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat24bppRGB,
-                                           &data) != Ok) {
-            return false;
-        }
         const size_t rowBytes = size_t(frameWidth_) * 3;
         for (int32_t y = 0; y < frameHeight_; ++y) {
             std::memcpy(frameBits_ + size_t(frameHeight_ - 1 - y) * frameStride_,
-                        static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
-                        rowBytes);
+                        pixels + ptrdiff_t(y) * data.Stride, rowBytes);
         }
-        DllExports::GdipBitmapUnlockBits(bitmap, &data);
-        return true;
+    } else {
+        StretchPicture(frameBits_, frameWidth_, frameHeight_, pixels, data.Stride, 3, w, h);
     }
-    // Any other size is stretched over the whole frame, proportions aside (the builder already
-    // fitted the photo to the frame), drawn through the memory surface.
-    GpGraphics* graphics = nullptr;
-    if (DllExports::GdipCreateFromHDC(surface_.dc, &graphics) != Ok || !graphics) return false;
-    GpImageAttributes* attributes = nullptr;
-    DllExports::GdipCreateImageAttributes(&attributes);
-    // Edge pixels repeat outwards instead of fading into nothing.
-    if (attributes) DllExports::GdipSetImageAttributesWrapMode(attributes, WrapModeTileFlipXY, 0, FALSE);
-    DllExports::GdipSetInterpolationMode(graphics, InterpolationModeHighQualityBilinear);
-    DllExports::GdipSetPixelOffsetMode(graphics, PixelOffsetModeHalf);
-    const GpStatus drawn = DllExports::GdipDrawImageRectRectI(
-        graphics, bitmap, 0, 0, frameWidth_, frameHeight_, 0, 0, INT(w), INT(h), UnitPixel,
-        attributes, nullptr, nullptr);
-    if (attributes) DllExports::GdipDisposeImageAttributes(attributes);
-    DllExports::GdipDeleteGraphics(graphics);
-    GdiFlush();
-    return drawn == Ok;
+    DllExports::GdipBitmapUnlockBits(bitmap, &data);
+    return true;
 }
 
 void GdiplusPhotoDecoder::CopyToTarget(FrameBuffer& target) const {

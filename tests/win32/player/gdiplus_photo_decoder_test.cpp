@@ -11,6 +11,7 @@
 #include "player/shell/gdiplus_api.h"
 #include "player/shell/gdiplus_photo_decoder.h"
 #include "player/shell/platform_ports.h"
+#include "tests/engine/odd_size_picture.h"
 #include "tests/win32/player/win_test_util.h"
 
 namespace slide::wintest {
@@ -133,6 +134,24 @@ TEST_F(DecoderTest, PictureOfAnotherPixelSizeIsStretchedUprightOverTheWholeFrame
     EXPECT_EQ(PixelRgb(target, 150, 120), colours[3]);
     EXPECT_EQ(PixelRgb(target, 199, 159), colours[3]);  // stretched to the last pixel
     EXPECT_EQ(PixelRgb(target, 0, 0), colours[0]);
+}
+
+TEST_F(DecoderTest, PictureOfAnotherSizeIsStretchedByNearestNeighbourAsOnLinux) {
+    // The hand-made picture and expected pixels the Linux player's decoder test uses too.
+    const std::vector<uint8_t> bmp = test::OddPictureBmp();
+    for (const test::OddFrame& f : test::OddFrames()) {
+        SCOPED_TRACE(testing::Message() << f.width << " x " << f.height);
+        SetUpPlayer(f.width, f.height, f.width, f.height);
+        FrameBuffer target(f.width, f.height);
+        ASSERT_TRUE(decoder_.DecodePhoto(bmp.data(), bmp.size(), target));
+        for (int y = 0; y < f.height; ++y) {
+            for (int x = 0; x < f.width; ++x) {
+                EXPECT_EQ(PixelRgb(target, x, y), test::OddPictureRgb(f.columns[size_t(x)], f.rows[size_t(y)]))
+                    << "at " << x << ", " << y;
+            }
+        }
+        shell::ReleaseMemorySurface(surface_);
+    }
 }
 
 TEST_F(DecoderTest, RejectedDataLeavesTheTargetUntouched) {
