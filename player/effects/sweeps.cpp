@@ -135,6 +135,40 @@ inline void BlendPixel(uint8_t* out, const uint8_t* oldPixel, const uint8_t* new
     out[2] = static_cast<uint8_t>(c2);
 }
 
+// The quick arcsine lies within kNearArcsineError of the correctly rounded one. An angle
+// farther than kAngleMargin from a boundary is on the same side of it as the correct one.
+constexpr double kAngleMargin = 4 * kNearArcsineError;
+// In the rim, an error e of the angle moves the weight f = 1 -+ (boundary - B) / rim by at most
+// e / rim plus a few roundings (rim >= pi / 30), so below 2e-14, and a channel value
+// old (1 - f) + new f by at most 255 times that plus a few roundings of values below 256: below
+// 6e-12. A channel value whose fraction is farther than kChannelMargin from a whole number
+// truncates to the same byte for the correct angle too.
+constexpr double kChannelMargin = 2e-11;
+static_assert(kAngleMargin < 1e-14, "the channel margin assumes an angle error below 1e-14");
+
+inline bool SureFraction(double v, int c) {
+    const double fraction = v - c;
+    return (fraction >= kChannelMargin && fraction <= 1.0 - kChannelMargin) || v == 0.0;
+}
+
+// BlendPixel from weights that may be off by the quick arcsine's error: writes the pixel and
+// returns true when every channel's byte is certain, else writes nothing and returns false.
+// (A value of exactly 0 needs old and new 0, which blend to 0 for every weight.)
+inline bool BlendPixelIfSure(uint8_t* out, const uint8_t* oldPixel, const uint8_t* newPixel,
+                             double f, double keep) {
+    const double v0 = kChannel.value[oldPixel[0]] * keep + kChannel.value[newPixel[0]] * f;
+    const double v1 = kChannel.value[oldPixel[1]] * keep + kChannel.value[newPixel[1]] * f;
+    const double v2 = kChannel.value[oldPixel[2]] * keep + kChannel.value[newPixel[2]] * f;
+    const int c0 = static_cast<int>(v0);
+    const int c1 = static_cast<int>(v1);
+    const int c2 = static_cast<int>(v2);
+    if (!(SureFraction(v0, c0) && SureFraction(v1, c1) && SureFraction(v2, c2))) return false;
+    out[0] = static_cast<uint8_t>(c0);
+    out[1] = static_cast<uint8_t>(c1);
+    out[2] = static_cast<uint8_t>(c2);
+    return true;
+}
+
 // out[k] = sqrt(in[k]), two at a time where the target has SSE2 (the same correctly rounded
 // square root either way).
 inline void SquareRoots(const double* in, double* out, int32_t count) {
@@ -217,6 +251,7 @@ private:
         part_.resize(count);
         outerHalf_.resize(count);
         outerRoot_.resize(count);
+        exact_.resize(count);
         const double dy = static_cast<double>(dy_);
         // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
         const int32_t first = static_cast<int32_t>(d0);
@@ -230,22 +265,21 @@ private:
         const int32_t split = static_cast<int32_t>(
             std::clamp<int64_t>(2 * std::llabs(dy_) - d0, 0, static_cast<int64_t>(last)));
         // The outer branch in three passes, so that the square roots too go two at a time.
+        // These are the quick arcsine's angles; Settle replaces one by the correctly rounded
+        // angle wherever a byte could depend on the difference.
         double* half = outerHalf_.data();
         double* root = outerRoot_.data();
         for (int32_t k = 0; k < split; ++k) {
             half[k] = ArcsineOuterHalf(height / static_cast<double>(first + k));
         }
         SquareRoots(half, root, split);
-        double* keep = keepWeight_.data();
-        for (int32_t k = 0; k < split; ++k) {
-            const double b = sign * ArcsineOuterParts(half[k], root[k]);
-            const double f = weight_(b);
-            angle[k] = b;
-            weight[k] = f;
-            keep[k] = 1.0 - f;
-        }
+        for (int32_t k = 0; k < split; ++k) angle[k] = NearArcsineOuterParts(half[k], root[k]);
         for (int32_t k = split; k < last; ++k) {
-            const double b = sign * ArcsineInner(height / static_cast<double>(first + k));
+            angle[k] = NearArcsineInner(height / static_cast<double>(first + k));
+        }
+        double* keep = keepWeight_.data();
+        for (int32_t k = 0; k < last; ++k) {
+            const double b = sign * angle[k];
             const double f = weight_(b);
             angle[k] = b;
             weight[k] = f;
@@ -253,8 +287,21 @@ private:
         }
         const double lower = shape_.lower.angle;
         const double upper = shape_.upper.angle;
-        for (size_t k = 0; k < count; ++k) {
+        settle_ = {first, split, height, sign};
+        uint8_t* exact = exact_.data();
+        bool anyNear = false;
+        for (int32_t k = 0; k < last; ++k) {
             part_[k] = angle[k] < lower ? Part::kLow : angle[k] < upper ? Part::kRim : Part::kHigh;
+            // An angle this close to a boundary may lie on its other side.
+            const bool nearBoundary = std::fabs(angle[k] - lower) <= kAngleMargin ||
+                                      std::fabs(angle[k] - upper) <= kAngleMargin;
+            exact[k] = nearBoundary;
+            anyNear |= nearBoundary;
+        }
+        if (anyNear) {
+            for (int32_t k = 0; k < last; ++k) {
+                if (exact[k]) Settle(k);
+            }
         }
         // Distance d covers the offsets a with d^2 <= a^2 + dy^2 < (d + 1)^2: first the entry of
         // every offset, then the pixels right and left of the pivot.
@@ -283,6 +330,21 @@ private:
         }
     }
 
+    // Entry k with the correctly rounded arcsine: angle, part and weights again.
+    void Settle(int32_t k) {
+        const SettleInputs& in = settle_;
+        const double a = k < in.split
+                             ? ArcsineOuterParts(outerHalf_[k], outerRoot_[k])
+                             : ArcsineInner(in.height / static_cast<double>(in.first + k));
+        const double b = in.sign * a;
+        const double f = weight_(b);
+        angle_[k] = b;
+        blendWeight_[k] = f;
+        keepWeight_[k] = 1.0 - f;
+        part_[k] = b < shape_.lower.angle ? Part::kLow : b < shape_.upper.angle ? Part::kRim : Part::kHigh;
+        exact_[k] = 1;
+    }
+
     void WritePixel(int64_t x, int32_t k) {
         const size_t offset = rowOffset_ + static_cast<size_t>(x) * 3;
         uint8_t* out = out_ + offset;
@@ -294,7 +356,11 @@ private:
                 std::memcpy(out, shape_.highFrame + offset, 3);
                 break;
             case Part::kRim:
-                BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k]);
+                if (exact_[k] || !BlendPixelIfSure(out, old_ + offset, new_ + offset,
+                                                    blendWeight_[k], keepWeight_[k])) {
+                    if (!exact_[k]) Settle(k);
+                    BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k]);
+                }
                 break;
         }
     }
@@ -316,6 +382,13 @@ private:
     std::vector<Part> part_;
     std::vector<double> outerHalf_;
     std::vector<double> outerRoot_;
+    std::vector<uint8_t> exact_;  // 1: the entry's angle is the correctly rounded one
+    struct SettleInputs {
+        int32_t first;   // distance of entry 0
+        int32_t split;   // entries below it take the outer branch
+        double height;   // |dy|
+        double sign;     // of dy
+    } settle_{};
     std::vector<int32_t> pixelEntry_;
 };
 
