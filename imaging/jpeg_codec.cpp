@@ -115,7 +115,10 @@ bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std:
     jpeg_decompress_struct info{};
     ErrorManager manager{};
     info.err = UseErrorManager(manager);
+    // Everything that owns memory is made before the setjmp, so that a libjpeg error that
+    // jumps back still frees it.
     std::vector<uint8_t> row;
+    std::vector<uint32_t> columns;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
         SetError(error, std::string("JPEG: ") + manager.message);
@@ -126,7 +129,7 @@ bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std:
     jpeg_start_decompress(&info);
     const uint32_t W = info.output_width, H = info.output_height;
     const builder::PhotoFit fit = builder::ComputeFit(W, H, frame.Width(), frame.Height());
-    const std::vector<uint32_t> columns = builder::SourceColumnOffsets(fit, W, 3);
+    columns = builder::SourceColumnOffsets(fit, W, 3);
     row.resize(static_cast<size_t>(W) * 3);
     JSAMPROW rowPointer = row.data();
 

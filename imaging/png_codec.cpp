@@ -166,7 +166,10 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
         SetError(error, PngError(reader));
         return false;
     }
+    // Everything that owns memory is made before the setjmp, so that a libpng error that
+    // jumps back still frees it.
     std::vector<uint8_t> row;
+    std::vector<uint32_t> columns;
     RgbImage whole;
     std::vector<png_bytep> rows;
     png_structp png = reader.Png();
@@ -186,7 +189,7 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
         png_read_image(png, rows.data());
     }
     const builder::PhotoFit fit = builder::ComputeFit(W, H, frame.Width(), frame.Height());
-    const std::vector<uint32_t> columns = builder::SourceColumnOffsets(fit, W, 3);
+    columns = builder::SourceColumnOffsets(fit, W, 3);
     if (!reader.interlaced) row.resize(static_cast<size_t>(W) * 3);
 
     // Fitted rows counted from the bottom sample source rows counted from the top: the

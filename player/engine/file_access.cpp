@@ -1,6 +1,7 @@
 #include "player/engine/file_access.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace slide {
@@ -30,6 +31,10 @@ struct DiskFile::Impl {
 DiskFile::~DiskFile() = default;
 
 std::unique_ptr<DiskFile> DiskFile::Open(const std::string& path) {
+    // Only regular files: a folder would report an absurd size (and a reader would try to
+    // allocate it), and opening a FIFO would wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
     std::unique_ptr<DiskFile> file(new DiskFile);
     file->impl_ = std::make_unique<Impl>();
     file->impl_->stream.open(path, std::ios::binary);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -141,7 +142,9 @@ void ExpectRefusedWithinMemory(const std::vector<uint8_t>& file, const std::stri
         {"whole-picture decode", ByDecodeImageBytes},
         {"row-by-row fitting", ByFitting},
     };
-    for (const auto& [name, path] : paths) {
+    for (const auto& entry : paths) {
+        const char* name = entry.first;
+        const DecodePath& path = entry.second;
         const ChildResult r = RunInChild([&] { return path(file); });
         ASSERT_TRUE(r.exited) << name << ": the child did not end normally";
         EXPECT_EQ(r.text, refusal) << name;
@@ -295,6 +298,29 @@ TEST(HostileRecord, RenderShowsGiantRecordsBlackWithinMemory) {
         ++frames;
     }
     EXPECT_GE(frames, 4u);
+}
+
+TEST(HostileFile, OnlyRegularFilesAreOpenedForReading) {
+    // A folder would report an absurd size that a reader then tries to allocate; opening a
+    // FIFO would wait for a writer forever. The child gives up after a few seconds.
+    const fs::path dir = WorkDir();
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    WriteFile(dir / "photo.jpg", JpegDeclaring(16, 16, false));
+    const struct {
+        fs::path path;
+        const char* expected;
+    } cases[] = {{dir, "refused"}, {dir / "fifo", "refused"}, {dir / "photo.jpg", "opened"}};
+    for (const auto& c : cases) {
+        const ChildResult r = RunInChild([&] {
+            alarm(5);
+            std::vector<uint8_t> bytes;
+            const bool opened = DiskFile::Open(c.path.string()) != nullptr;
+            const bool read = ReadWholeFile(c.path.string(), bytes);
+            return std::string(opened && read ? "opened" : !opened && !read ? "refused" : "mixed");
+        });
+        EXPECT_TRUE(r.exited) << c.path << " blocked";
+        EXPECT_EQ(r.text, c.expected) << c.path;
+    }
 }
 
 class HostileBuild : public ::testing::Test {
