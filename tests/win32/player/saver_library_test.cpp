@@ -164,19 +164,72 @@ TEST_F(SaverLibraryTest, FullScreenEndsOnKeysAndClicks) {
 }
 
 TEST_F(SaverLibraryTest, FullScreenEndsOnMouseMovementBeyondAFewPixelsOnly) {
-    SaverThread saver(L"/s");
-    HWND window = WaitForWindow(saver::kFullScreenTitle);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return hMainWindow == window; }, 5000));
-    POINT start{};
-    GetCursorPos(&start);
-    const int before = mouseMoves;
-    SetCursorPos(start.x + 3, start.y - 2);  // jitter
-    ASSERT_TRUE(WaitUntil([&] { return mouseMoves > before; }, 5000));
-    EXPECT_TRUE(StillOpen(window)) << "a move of 3 pixels ended the saver";
-    SetCursorPos(start.x + 40, start.y);
-    EXPECT_TRUE(saver.Ended(10000)) << "a move of 40 pixels did not end the saver";
-    EXPECT_EQ(saver.ExitCode(), 0);
+    // Real pointer moves (the system sends the window its mouse messages), measured from where
+    // the pointer was when the saver started: more than 4 pixels in either direction ends it,
+    // 4 or fewer in both does not.
+    const POINT centre{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+    struct Move {
+        int dx, dy;
+    };
+    // Away from the start one after another in the same window: each is measured from the
+    // start, not from the position before it.
+    const Move staying[] = {{3, -2}, {4, 4}, {0, -4}, {-4, 0}, {-4, -4}, {4, -4}, {0, 4}, {4, 0}};
+    // One window each, since each ends its saver.
+    const Move ending[] = {{0, 5}, {5, 0}, {-5, 0}, {0, -5}, {5, 5}, {-5, 4}, {40, 0}};
+
+    auto startSaver = [&](HWND& window, POINT& start) {
+        window = WaitForWindow(saver::kFullScreenTitle);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return hMainWindow == window; }, 5000));
+        ASSERT_TRUE(StillOpen(window));
+        GetCursorPos(&start);
+        ASSERT_EQ(start.x, centre.x);
+        ASSERT_EQ(start.y, centre.y);
+    };
+    // True once the pointer stands at start + m and the window has had a mouse message since.
+    // Under Wine a pointer event of an earlier move can still arrive after the new position has
+    // been set and put the pointer back; the move is then made again.
+    auto moveTo = [&](POINT start, Move m) {
+        const POINT target{start.x + m.dx, start.y + m.dy};
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int before = mouseMoves;
+            SetCursorPos(target.x, target.y);
+            if (WaitUntil([&] {
+                    POINT now{};
+                    GetCursorPos(&now);
+                    return now.x == target.x && now.y == target.y && mouseMoves > before;
+                }, 1000)) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    {
+        SetCursorPos(centre.x, centre.y);
+        SaverThread saver(L"/s");
+        HWND window = nullptr;
+        POINT start{};
+        ASSERT_NO_FATAL_FAILURE(startSaver(window, start));
+        for (const Move& m : staying) {
+            SCOPED_TRACE(testing::Message() << "move " << m.dx << ", " << m.dy);
+            ASSERT_TRUE(moveTo(start, m)) << "the pointer did not get there";
+            ASSERT_TRUE(StillOpen(window)) << "the move ended the saver";
+        }
+        SetCursorPos(start.x + 40, start.y);
+        EXPECT_TRUE(saver.Ended(10000));
+    }
+    for (const Move& m : ending) {
+        SCOPED_TRACE(testing::Message() << "move " << m.dx << ", " << m.dy);
+        SetCursorPos(centre.x, centre.y);
+        SaverThread saver(L"/s");
+        HWND window = nullptr;
+        POINT start{};
+        ASSERT_NO_FATAL_FAILURE(startSaver(window, start));
+        EXPECT_TRUE(moveTo(start, m) || saver.Ended(0)) << "the pointer did not get there";
+        EXPECT_TRUE(saver.Ended(10000)) << "the move did not end the saver";
+        EXPECT_EQ(saver.ExitCode(), 0);
+    }
 }
 
 TEST_F(SaverLibraryTest, PreviewFillsTheParentIgnoresInputAndEndsWithIt) {
