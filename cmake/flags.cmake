@@ -12,3 +12,18 @@ if(WIN32)
     add_link_options(-static -static-libgcc -static-libstdc++)
     add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
+
+# clang (the sanitize preset) does not search GCC's own include folder, which holds quadmath.h
+# for the tests' quadruple-precision references: that header alone is offered from a folder
+# of its own (the rest of GCC's folder is compiler-specific and must not be mixed in).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT WIN32)
+    execute_process(COMMAND gcc -print-file-name=include OUTPUT_VARIABLE SLIDE_GCC_INCLUDE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(EXISTS "${SLIDE_GCC_INCLUDE}/quadmath.h")
+        file(COPY "${SLIDE_GCC_INCLUDE}/quadmath.h" DESTINATION "${CMAKE_BINARY_DIR}/gcc-quadmath")
+        if(EXISTS "${SLIDE_GCC_INCLUDE}/quadmath_weak.h")
+            file(COPY "${SLIDE_GCC_INCLUDE}/quadmath_weak.h" DESTINATION "${CMAKE_BINARY_DIR}/gcc-quadmath")
+        endif()
+        include_directories(SYSTEM "${CMAKE_BINARY_DIR}/gcc-quadmath")
+    endif()
+endif()

@@ -19,6 +19,7 @@ PACKAGES=(
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 wine32:i386
     xvfb x11-utils xdotool imagemagick
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -48,6 +48,55 @@ run_ctest linux
 log "Windows tests under Wine"
 run_ctest win32
 
+# The native tests again, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE_READY=0
+run_sanitize_stage() {
+    if ! command -v clang++ >/dev/null 2>&1; then
+        log "clang++ is not installed: the sanitizer and fuzz stages are skipped"
+        return
+    fi
+    log "configure and build: sanitize"
+    cmake --preset sanitize >/dev/null
+    cmake --build --preset sanitize -j "$JOBS"
+    SANITIZE_READY=1
+    log "native tests with sanitizers"
+    run_ctest sanitize
+}
+
+# Each fuzz target for FUZZ_SECONDS (30) from its seed corpus, all at once, with a 256 MB
+# memory limit; a crash, leak, sanitizer report, timeout or out-of-memory fails the run.
+# Inputs the fuzzer finds go to build/sanitize/fuzz-run/, never into the tree's corpus.
+run_fuzz_stage() {
+    [ "$SANITIZE_READY" -eq 1 ] || return 0
+    local seconds="${FUZZ_SECONDS:-30}" dir="build/sanitize/fuzz-run" t i
+    local names=(payload_reader_fuzz player_decode_fuzz image_fit_fuzz) pids=()
+    rm -rf "$dir"
+    log "fuzzing each target for $seconds s"
+    for t in "${names[@]}"; do
+        mkdir -p "$dir/$t"
+        # A small quarantine keeps the sanitizer's own memory out of the 256 MB.
+        ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16:allocator_release_to_os_interval_ms=1000" \
+            "build/sanitize/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=20 \
+            -print_final_stats=1 -artifact_prefix="$dir/$t-" "$dir/$t" "fuzz/corpus/$t" \
+            >"$dir/$t.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!names[@]}"; do
+        t="${names[$i]}"
+        if wait "${pids[$i]}"; then
+            passed=$((passed + 1))
+            log "fuzz $t: $(grep -m1 '^Done' "$dir/$t.log" || echo done)"
+        else
+            failed=$((failed + 1))
+            status=1
+            log "fuzz $t FAILED (log: $dir/$t.log, input: $dir/$t-*)"
+            grep -E 'ERROR|SUMMARY|^    #[0-9] ' "$dir/$t.log" | head -20 || true
+        fi
+    done
+}
+run_sanitize_stage
+run_fuzz_stage
+
 echo "tests: $passed passed, $failed failed"
 if [ "$status" -ne 0 ]; then
     log "FAILED"
