@@ -11,22 +11,20 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"SlideSkinScrollBar";
 
-// Copies the top-left width x height pixels of a bitmap resource to (x, y); a bitmap that
-// cannot be loaded leaves its part as it is.
-void CopyBitmapPart(HDC target, HDC scratch, int id, int x, int y, int width, int height) {
-    win32::Bitmap bitmap(win32::LoadBitmapResource(id));
+// Copies the top-left width x height pixels of a bitmap to (x, y); a bitmap that could not be
+// loaded leaves its part as it is.
+void CopyBitmapPart(HDC target, HDC scratch, HBITMAP bitmap, int x, int y, int width, int height) {
     if (!bitmap) return;
-    win32::SelectedObject selected(scratch, bitmap.Get());
+    win32::SelectedObject selected(scratch, bitmap);
     BitBlt(target, x, y, width, height, scratch, 0, 0, SRCCOPY);
 }
 
 // The whole bitmap at its own size.
-void CopyBitmap(HDC target, HDC scratch, int id, int x, int y) {
-    win32::Bitmap bitmap(win32::LoadBitmapResource(id));
+void CopyBitmap(HDC target, HDC scratch, HBITMAP bitmap, int x, int y) {
     int width = 0;
     int height = 0;
-    if (!bitmap || !win32::BitmapSize(bitmap.Get(), width, height)) return;
-    win32::SelectedObject selected(scratch, bitmap.Get());
+    if (!bitmap || !win32::BitmapSize(bitmap, width, height)) return;
+    win32::SelectedObject selected(scratch, bitmap);
     BitBlt(target, x, y, width, height, scratch, 0, 0, SRCCOPY);
 }
 
@@ -48,13 +46,18 @@ bool SkinScrollBar::Create(const RECT& rect, HWND parent) {
         return false;
     }
     if (!Window::Create(kClassName, L"", WS_CHILD | WS_VISIBLE, 0, rect, parent, 0)) return false;
+    LoadParts();
     RecreateBuffer();
     Repaint();
     return true;
 }
 
 void SkinScrollBar::SetRange(int n) {
-    if (model_.SetRange(n)) Repaint();
+    // The strip sets the range on every refresh, mostly to the value it has: a repaint that
+    // would draw the same bar again is left out.
+    const int32_t range = model_.GetRange();
+    const int32_t thumbWidth = model_.ThumbWidth();
+    if (model_.SetRange(n) && (model_.GetRange() != range || model_.ThumbWidth() != thumbWidth)) Repaint();
 }
 
 void SkinScrollBar::GetRange(int& minimum, int& maximum) const {
@@ -116,36 +119,43 @@ void SkinScrollBar::RecreateBuffer() {
     buffer_.Recreate(Handle(), client.right, client.bottom);
 }
 
+void SkinScrollBar::LoadParts() {
+    leftArrow_.Reset(win32::LoadBitmapResource(IDB_SCROLL_LEFT));
+    track_.Reset(win32::LoadBitmapResource(IDB_SCROLL_TRACK));
+    rightArrow_.Reset(win32::LoadBitmapResource(IDB_SCROLL_RIGHT));
+    thumbLeft_.Reset(win32::LoadBitmapResource(IDB_SCROLL_THUMB_LEFT));
+    thumbRight_.Reset(win32::LoadBitmapResource(IDB_SCROLL_THUMB_RIGHT));
+    win32::Bitmap middle(win32::LoadBitmapResource(IDB_SCROLL_THUMB_MIDDLE));
+    thumbMiddle_.Reset(middle ? CreatePatternBrush(middle.Get()) : nullptr);
+}
+
 void SkinScrollBar::DrawParts(HDC target) const {
     win32::MemoryDC scratch(target);
     if (!scratch.Get()) return;
     const int width = model_.Width();
     const ControlRect left = model_.LeftArrowRect();
-    CopyBitmapPart(target, scratch, IDB_SCROLL_LEFT, left.left, left.top, left.Width(), left.Height());
+    CopyBitmapPart(target, scratch, leftArrow_.Get(), left.left, left.top, left.Width(), left.Height());
 
     const ControlRect track = model_.TrackRect();
-    if (win32::Bitmap bitmap(win32::LoadBitmapResource(IDB_SCROLL_TRACK)); bitmap) {
-        win32::SelectedObject selected(scratch, bitmap.Get());
+    if (track_) {
+        win32::SelectedObject selected(scratch, track_.Get());
         StretchBlt(target, track.left, track.top, track.Width(), track.Height(), scratch, 0, 0, 1,
                    ScrollBarModel::kHeight, SRCCOPY);
     }
-    CopyBitmap(target, scratch, IDB_SCROLL_RIGHT, width - ScrollBarModel::kArrowWidth, 0);
+    CopyBitmap(target, scratch, rightArrow_.Get(), width - ScrollBarModel::kArrowWidth, 0);
 
     const ControlRect thumbLeft = model_.ThumbLeftEndRect();
-    CopyBitmapPart(target, scratch, IDB_SCROLL_THUMB_LEFT, thumbLeft.left, thumbLeft.top,
-                   thumbLeft.Width(), thumbLeft.Height());
+    CopyBitmapPart(target, scratch, thumbLeft_.Get(), thumbLeft.left, thumbLeft.top, thumbLeft.Width(),
+                   thumbLeft.Height());
     const ControlRect thumbRight = model_.ThumbRightEndRect();
-    CopyBitmap(target, scratch, IDB_SCROLL_THUMB_RIGHT, thumbRight.left, thumbRight.top);
+    CopyBitmap(target, scratch, thumbRight_.Get(), thumbRight.left, thumbRight.top);
 
     const ControlRect middle = model_.ThumbMiddleRect(buffer_.Height());
-    if (win32::Bitmap bitmap(win32::LoadBitmapResource(IDB_SCROLL_THUMB_MIDDLE)); bitmap) {
-        win32::Brush brush(CreatePatternBrush(bitmap.Get()));
-        if (brush) {
-            POINT oldOrigin{};
-            SetBrushOrgEx(target, middle.left, 0, &oldOrigin);
-            FillRect(target, middle, brush.Get());
-            SetBrushOrgEx(target, oldOrigin.x, oldOrigin.y, nullptr);
-        }
+    if (thumbMiddle_) {
+        POINT oldOrigin{};
+        SetBrushOrgEx(target, middle.left, 0, &oldOrigin);
+        FillRect(target, middle, thumbMiddle_.Get());
+        SetBrushOrgEx(target, oldOrigin.x, oldOrigin.y, nullptr);
     }
 }
 

@@ -37,6 +37,10 @@ private:
     LRESULT OnSize(WPARAM wParam, LPARAM lParam);
     LRESULT OnPaint(WPARAM wParam, LPARAM lParam);
 
+    // The parts' bitmaps are loaded once, when the window is made: the strip repaints its bar
+    // on every scroll step and refresh, and loading six resources each time costs more than
+    // the drawing itself.
+    void LoadParts();
     void RecreateBuffer();
     void DrawParts(HDC target) const;
 
@@ -48,6 +52,8 @@ private:
     void ReleaseMouse() override;
 
     ScrollBarModel model_;
+    win32::Bitmap leftArrow_, track_, rightArrow_, thumbLeft_, thumbRight_;
+    win32::Brush thumbMiddle_;  // a pattern brush of the thumb's middle
     win32::OffscreenBuffer buffer_;
     win32::MouseCapture capture_;
 };

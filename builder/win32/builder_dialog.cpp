@@ -355,17 +355,10 @@ LRESULT BuilderDialog::OnDropFiles(WPARAM wParam, LPARAM) {
 void BuilderDialog::RemoveSelectedPhotos() {
     // The photo list stays as it is while a build runs.
     if (Building() || closing_) return;
-    auto& selection = workspace_.selection;
-    for (size_t i = 0; i < photos_.size() && i < selection.size();) {
-        if (selection[i] == 1) {
-            photos_.erase(photos_.begin() + static_cast<std::ptrdiff_t>(i));
-            images_.erase(images_.begin() + static_cast<std::ptrdiff_t>(i));
-            selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-    workspace_.Refresh();
+    // The strip's own removal: the same walk over the three lists, then the scroll position is
+    // kept within the shorter strip (without it, removing photos while scrolled to the end
+    // leaves the strip scrolled past its last photo, blank on the right).
+    workspace_.RemoveSelected();
 }
 
 void BuilderDialog::SetBuildButtonEnabled(bool enabled) { EnableWindow(buildButton_.Handle(), enabled); }
