@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# End to end, as a user: the real slidesmith.exe under Wine on the X display, driven only from
+# outside with X events (xdotool), checked through screenshots of the display and the files it
+# writes. The user imports three photos through the real file dialog, selects two of them,
+# sets the play time with the slider, types a name, presses Build Now, plays the built screen
+# saver, drops a fourth photo onto the window and closes it with its close button.
+#   builder_as_a_user.sh SLIDESMITH_EXE DROP_FILES_EXE SLIDESMITH SHOT_DIR
+# SLIDESMITH_EXE and DROP_FILES_EXE come from the Windows build (exit 77 when it is absent),
+# SLIDESMITH is the Linux command line (its `inspect` reads the built file). Needs DISPLAY,
+# wine, xdotool and ImageMagick. Runs in a Wine prefix and HOME of its own, made fresh and
+# removed at the end, so nothing is written into the user's own documents folder.
+set -uo pipefail
+builder_exe="$1"
+drop_exe="$2"
+slidesmith="$3"
+shots="$4"
+
+if [ ! -f "$builder_exe" ]; then
+    echo "skipped: the Windows build is absent ($builder_exe)"
+    exit 77
+fi
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+[ -f "$drop_exe" ] || fail "the Windows build has no drop helper: $drop_exe"
+[ -x "$slidesmith" ] || fail "no Linux slidesmith: $slidesmith"
+[ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set (scripts/test.sh starts an Xvfb display)"
+for tool in wine wineserver wineboot xdotool import convert xdpyinfo; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
+done
+xdpyinfo >/dev/null 2>&1 || fail "cannot open the display $DISPLAY"
+# The test works in a folder of its own: make the given paths absolute first.
+builder_exe="$(readlink -f "$builder_exe")"
+drop_exe="$(readlink -f "$drop_exe")"
+slidesmith="$(readlink -f "$slidesmith")"
+mkdir -p "$shots" && shots="$(readlink -f "$shots")"
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work="$(mktemp -d)"
+builder_pid=""
+saver_pid=""
+cleanup() {
+    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
+    [ -n "$builder_pid" ] && kill "$builder_pid" 2>/dev/null
+    # Only this test's own prefix: its server and every program still running in it.
+    [ -f "$work/prefix/system.reg" ] && WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home"
+log() { printf '[builder e2e] %s\n' "$*"; }
+
+# A prefix and HOME of its own: Wine points the prefix user's Documents at $HOME, which is
+# inside $work, so the build's output folder is too.
+export HOME="$work/home"
+source "$here/../../scripts/wine_env.sh"
+log "creating a Wine prefix in $work/prefix"
+prepare_wine_prefix "$work/prefix" >/dev/null
+documents=""
+for d in "$WINEPREFIX"/drive_c/users/*/Documents; do
+    [ "$(basename "$(dirname "$d")")" = Public ] && continue
+    documents="$(readlink -f "$d")"
+done
+case "$documents" in
+    "$work"/*) ;;
+    *) fail "the prefix's documents folder is '$documents', not inside the test's own folder" ;;
+esac
+out_dir="$documents/Velkar ScreenSaver Builder/Screen Saver"
+
+# The photos, each a solid colour so that a thumbnail or a played photo shows as its colour:
+# three formats of one folder (with a space in its name) for the dialog, one more for the drop.
+photos="$work/my photos"
+mkdir -p "$photos"
+convert -size 400x300 xc:'rgb(220,30,30)' "$photos/red.png"
+convert -size 300x300 xc:'rgb(30,200,40)' "$photos/green.bmp"
+convert -size 400x250 xc:'rgb(30,40,220)' -quality 95 "$photos/blue.jpg"
+convert -size 300x400 xc:'rgb(240,220,20)' "$photos/yellow.png"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+RED=220,30,30 GREEN=30,200,40 BLUE=30,40,220 YELLOW=240,220,20 WHITE=255,255,255
+MARK=120,120,120 PROGRESS=100,100,100 FRAME=50,50,50
+
+# --- screen helpers -------------------------------------------------------------------------
+grab() { import -window root "$work/root.png" 2>/dev/null; }
+# colour_at X Y: the colour of screen pixel (X, Y) in the last grab, as r,g,b.
+colour_at() {
+    convert "$work/root.png" -crop "1x1+$1+$2" -depth 8 \
+        -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
+}
+# near A B TOLERANCE: every channel of the colours A and B differs by at most TOLERANCE.
+near() {
+    local IFS=, a b
+    read -r -a a <<<"$1"
+    read -r -a b <<<"$2"
+    local i d
+    for i in 0 1 2; do
+        d=$((a[i] - b[i]))
+        [ "${d#-}" -le "$3" ] || return 1
+    done
+}
+# window_is X Y COLOUR TOLERANCE: the builder's client pixel (X, Y) has that colour.
+window_is() { near "$(colour_at $((wx + $1)) $((wy + $2)))" "$3" "$4"; }
+# wait_for SECONDS WHAT COMMAND...: grabs the screen and runs COMMAND until it succeeds.
+wait_for() {
+    local deadline=$((SECONDS + $1)) what="$2"
+    shift 2
+    while :; do
+        grab
+        "$@" && return 0
+        if [ $SECONDS -ge $deadline ]; then
+            cp "$work/root.png" "$shots/builder_e2e_failure.png" 2>/dev/null
+            fail "$what (screen saved as $shots/builder_e2e_failure.png)"
+        fi
+        sleep 0.2
+    done
+}
+click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
+save_window_shot() { convert "$work/root.png" -crop "559x273+$wx+$wy" +repage "$shots/$1"; }
+slot_centre_x() { echo $((28 + 100 * $1 + 50)); }  # the strip starts at x 28; slots are 100 apart
+# A selected slot is framed twice in grey; its corner pixels are white otherwise (no thumbnail
+# here reaches the slot's corner).
+slot_framed() { window_is $((33 + 100 * $1)) 78 $MARK 0 && window_is $((32 + 100 * $1)) 77 $MARK 0; }
+slot_unframed() { window_is $((33 + 100 * $1)) 78 $WHITE 0 && window_is $((32 + 100 * $1)) 77 $WHITE 0; }
+slot_shows() { window_is "$(slot_centre_x "$1")" 118 "$2" 40; }
+
+# --- the empty window -----------------------------------------------------------------------
+title="Velkar ScreenSaver Builder"
+cd "$work"  # the file dialog opens here, not in the photos' folder
+wine "$builder_exe" >"$work/builder.log" 2>&1 </dev/null &
+builder_pid=$!
+wid="$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)"
+[ -n "$wid" ] || fail "no window titled '$title' within 30 s"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+wx=$X wy=$Y
+[ "$WIDTH" = 559 ] && [ "$HEIGHT" = 273 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 559 x 273"
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]; exit}')
+[ $((wx - (sw - 559) / 2)) -ge -1 ] && [ $((wx - (sw - 559) / 2)) -le 1 ] &&
+    [ $((wy - (sh - 273) / 2)) -ge -1 ] && [ $((wy - (sh - 273) / 2)) -le 1 ] ||
+    fail "the window is at $wx,$wy, not centred on the ${sw} x ${sh} display"
+log "builder window $wid at $wx,$wy"
+# Painted: the frames of the strip and the name edit, an empty white strip, no progress.
+empty_window() {
+    window_is 27 67 $FRAME 0 && window_is 419 43 $FRAME 0 && slot_shows 0 $WHITE 0 &&
+        ! window_is 30 195 $PROGRESS 0
+}
+wait_for 20 "the empty window was never painted" empty_window
+save_window_shot builder_empty.png
+
+# --- Import Photo: three files of one folder through the real file dialog -------------------
+# The command buttons' places, measured under Wine from the template's dialog units: Import
+# Photo at x 60-165, Remove Photo at 268-373, Build Now from 473 (cut off by the window's
+# right edge), all at y 211-233.
+click 112 222
+dialog="$(timeout 20 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -1)"
+[ -n "$dialog" ] || fail "Import Photo opened no file dialog within 20 s"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+# The keys go to the window under the pointer; the dialog's file-name box has the focus.
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool type --delay 10 "\"$(winpath "$photos/red.png")\" \"$(winpath "$photos/green.bmp")\" \"$(winpath "$photos/blue.jpg")\""
+xdotool key Return
+dialog_gone() { [ -z "$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null)" ]; }
+wait_for 20 "the file dialog did not close after Enter" dialog_gone
+three_thumbnails() { slot_shows 0 $RED 40 && slot_shows 1 $GREEN 40 && slot_shows 2 $BLUE 40 && slot_shows 3 $WHITE 0; }
+wait_for 20 "the three imported photos never appeared in the strip in the dialog's order" three_thumbnails
+for i in 0 1 2; do slot_unframed $i || fail "slot $i is framed before any click"; done
+log "imported red.png, green.bmp and blue.jpg"
+
+# --- a selection: click the first photo, Ctrl-click the third -------------------------------
+click "$(slot_centre_x 0)" 118
+xdotool mousemove $((wx + $(slot_centre_x 2))) $((wy + 118)) keydown ctrl click 1 keyup ctrl
+selection_shown() { slot_framed 0 && slot_unframed 1 && slot_framed 2; }
+wait_for 10 "the click and Ctrl-click did not frame photos 0 and 2 only" selection_shown
+save_window_shot builder_photos_selected.png
+
+# --- play time, name, Build Now ------------------------------------------------------------
+# The slider spans x 140-300 (160 pixels, positions 0-100): x 268 is position 80, 8 seconds.
+click 268 50
+# Short enough for the name edit, which takes no more characters than fit its width.
+name="Beach Days"
+click 475 50
+xdotool type --delay 10 "$name"
+click 515 222
+grab
+save_window_shot builder_building.png
+if window_is 30 195 $PROGRESS 0; then
+    log "the progress bar is filled in the screenshot taken during the build"
+else
+    log "the build had already ended when the screenshot was taken (no progress shown)"
+fi
+scr="$out_dir/$name.scr"
+built() { [ -f "$scr" ] && [ ! -e "$out_dir/$name.tmp" ]; }
+deadline=$((SECONDS + 60))
+until built; do
+    [ $SECONDS -lt $deadline ] || fail "no '$scr' within 60 s of Build Now (folder: $(ls "$out_dir" 2>&1))"
+    sleep 0.2
+done
+log "built $scr"
+"$slidesmith" inspect "$scr" >"$work/inspect.txt" 2>&1 || {
+    cat "$work/inspect.txt"
+    fail "the payload reader does not accept the built file"
+}
+grep -qx "name: *$name" "$work/inspect.txt" || fail "the built file is not named '$name': $(grep '^name' "$work/inspect.txt")"
+grep -qx 'images: *3' "$work/inspect.txt" || fail "the built file does not hold 3 photos: $(grep '^images' "$work/inspect.txt")"
+grep -q '^play time: *8 s' "$work/inspect.txt" || fail "the play time is not the slider's 8 s: $(grep '^play time' "$work/inspect.txt")"
+formats="$(awk '/^ *record/ {print $NF}' "$work/inspect.txt" | tr '\n' ' ')"
+[ "$formats" = "PNG BMP JPEG " ] || fail "the records are not red.png, green.bmp, blue.jpg in strip order: $formats"
+log "inspect: 3 records (PNG, BMP, JPEG), name '$name', play time 8 s"
+
+# The installation command ends without leaving a window behind (Wine has no desk.cpl).
+deadline=$((SECONDS + 30))
+while pgrep -f "InstallScreenSaver .*$name.scr" >/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the installation command is still running 30 s after the build"
+    sleep 0.2
+done
+others="$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx "$wid" || true)"
+[ -z "$others" ] || fail "a window is left after the build: $(for w in $others; do xdotool getwindowname "$w"; done)"
+idle_again() { ! window_is 30 195 $PROGRESS 0 && slot_framed 0; }
+wait_for 10 "the progress bar was not cleared after the build" idle_again
+
+# --- play the built screen saver ------------------------------------------------------------
+wine "$scr" /s >"$work/saver.log" 2>&1 </dev/null &
+saver_pid=$!
+# Photo 0 is red.png, 4:3 like the display, so its fitted picture covers the whole screen.
+photo0_shown() {
+    near "$(colour_at $((sw / 2)) $((sh / 2)))" $RED 12 && near "$(colour_at 5 5)" $RED 12 &&
+        near "$(colour_at $((sw - 5)) $((sh - 5)))" $RED 12
+}
+wait_for 20 "the screen saver never showed photo 0 (red) full screen" photo0_shown
+cp "$work/root.png" "$shots/builder_saver.png"
+xdotool key space
+deadline=$((SECONDS + 15))
+while kill -0 "$saver_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the screen saver did not end on a key press"
+    sleep 0.2
+done
+wait "$saver_pid"
+rc=$?
+saver_pid=""
+[ $rc -eq 0 ] || fail "the screen saver exited with code $rc"
+log "the saver showed photo 0 full screen and ended on a key press"
+
+# --- a drop of a file onto the window -------------------------------------------------------
+wait_for 10 "the builder window is not back after the saver" three_thumbnails
+wine "$drop_exe" "$title" "$(winpath "$photos/yellow.png")" >"$work/drop.log" 2>&1 </dev/null ||
+    fail "the drop could not be delivered: $(cat "$work/drop.log")"
+four_thumbnails() { slot_shows 0 $RED 40 && slot_shows 1 $GREEN 40 && slot_shows 2 $BLUE 40 && slot_shows 3 $YELLOW 40; }
+wait_for 10 "the dropped photo did not appear as the strip's fourth photo" four_thumbnails
+log "the dropped yellow.png is the fourth photo"
+
+# --- the close button ends the program ------------------------------------------------------
+click 537 14
+deadline=$((SECONDS + 20))
+while kill -0 "$builder_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the program did not end within 20 s of a click on the close button"
+    sleep 0.2
+done
+wait "$builder_pid"
+rc=$?
+builder_pid=""
+[ $rc -eq 0 ] || fail "slidesmith.exe exited with code $rc"
+log "closed with the close button; screenshots in $shots"
+exit 0
