@@ -11,6 +11,22 @@ LayoutRect CaptionButtonRect(CaptionButton button, int32_t clientRight) {
     return {clientRight - 32 - shift, 6, clientRight - 12 - shift, 22};
 }
 
+namespace {
+
+// value x numerator / denominator rounded to the nearest whole number, halves away from zero
+// (non-negative values).
+int32_t ScaleRounded(int32_t value, int32_t numerator, int32_t denominator) {
+    return (value * numerator + denominator / 2) / denominator;
+}
+
+}  // namespace
+
+LayoutRect TemplatePixels(const DialogUnitRect& units) {
+    return {ScaleRounded(units.x, kTemplateBaseUnitX, 4), ScaleRounded(units.y, kTemplateBaseUnitY, 8),
+            ScaleRounded(units.x + units.width, kTemplateBaseUnitX, 4),
+            ScaleRounded(units.y + units.height, kTemplateBaseUnitY, 8)};
+}
+
 }  // namespace layout
 
 int32_t PlaySecondsFromSliderPosition(int32_t position) {

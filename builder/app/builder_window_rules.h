@@ -44,6 +44,25 @@ inline constexpr LayoutRect kLink{380, 254, 550, 270};
 enum class CaptionButton { Close = 0, Maximise = 1, Minimise = 2 };
 LayoutRect CaptionButtonRect(CaptionButton button, int32_t clientRight);
 
+// The title line and the command buttons come from the dialog template in dialog units, which
+// the system converts with the template font's base units. Where that font is missing (Wine
+// draws it with a wider stand-in) the conversion moves the buttons off their places on the
+// skin, Build Now even past the window's right edge; so the window places them itself, in the
+// pixels the template font gives on Windows: base units 6 x 13, rounded as the system rounds.
+struct DialogUnitRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+inline constexpr int32_t kTemplateBaseUnitX = 6;
+inline constexpr int32_t kTemplateBaseUnitY = 13;
+inline constexpr DialogUnitRect kTitleLineUnits{0, 0, 166, 18};
+inline constexpr DialogUnitRect kImportButtonUnits{34, 130, 81, 22};
+inline constexpr DialogUnitRect kRemoveButtonUnits{153, 130, 81, 22};
+inline constexpr DialogUnitRect kBuildButtonUnits{270, 130, 81, 22};
+LayoutRect TemplatePixels(const DialogUnitRect& units);
+
 // Text and frames; the progress fill.
 inline constexpr uint32_t kTextColor = 0x323232;      // RGB(50, 50, 50)
 inline constexpr uint32_t kProgressColor = 0x646464;  // RGB(100, 100, 100)

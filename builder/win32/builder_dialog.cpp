@@ -113,6 +113,19 @@ BOOL BuilderDialog::OnInitDialog() {
         const LayoutRect r = layout::CaptionButtonRect(b.which, client.right);
         MoveWindow(b.button.Handle(), r.left, r.top, r.Width(), r.Height(), FALSE);
     }
+    const struct {
+        SkinButton& button;
+        layout::DialogUnitRect units;
+    } templateButtons[] = {
+        {titleLine_, layout::kTitleLineUnits},
+        {importButton_, layout::kImportButtonUnits},
+        {removeButton_, layout::kRemoveButtonUnits},
+        {buildButton_, layout::kBuildButtonUnits},
+    };
+    for (const auto& b : templateButtons) {
+        const LayoutRect r = layout::TemplatePixels(b.units);
+        MoveWindow(b.button.Handle(), r.left, r.top, r.Width(), r.Height(), FALSE);
+    }
 
     // Centre on the work area of the primary display.
     RECT work{};

@@ -47,6 +47,27 @@ TEST(Layout, CaptionButtonsSitInTheTopRightCornerTwentyPixelsApart) {
     EXPECT_EQ(layout::CaptionButtonRect(CaptionButton::Close, 300), (LayoutRect{268, 6, 288, 22}));
 }
 
+// Where the template's buttons sit whatever font the system has for the template: the pixels
+// of 8-point "Microsoft Sans Serif" on Windows, halves rounded up as the system rounds them.
+TEST(Layout, TemplateButtonsSitWhereTheTemplateFontPutsThemOnWindows) {
+    const struct {
+        layout::DialogUnitRect units;
+        LayoutRect pixels;
+    } cases[] = {
+        {layout::kTitleLineUnits, {0, 0, 249, 29}},       // 18 x 13 / 8 = 29.25
+        {layout::kImportButtonUnits, {51, 211, 173, 247}},  // 130 x 13 / 8 = 211.25
+        {layout::kRemoveButtonUnits, {230, 211, 351, 247}}, // 153 x 6 / 4 = 229.5: up
+        {layout::kBuildButtonUnits, {405, 211, 527, 247}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layout::TemplatePixels(c.units), c.pixels);
+    // Each command button, once sized to its 106 x 23 face, stays inside the window.
+    for (const auto& units : {layout::kImportButtonUnits, layout::kRemoveButtonUnits, layout::kBuildButtonUnits}) {
+        const LayoutRect r = layout::TemplatePixels(units);
+        EXPECT_LE(r.left + 106, layout::kWindowWidth);
+        EXPECT_LE(r.top + 23, layout::kWindowHeight);
+    }
+}
+
 TEST(LinkAddress, DescramblesByTheFirstTableEntryOfEachPosition) {
     const struct {
         const char* scrambled;

@@ -147,10 +147,9 @@ wait_for 20 "the empty window was never painted" empty_window
 save_window_shot builder_empty.png
 
 # --- Import Photo: three files of one folder through the real file dialog -------------------
-# The command buttons' places, measured under Wine from the template's dialog units: Import
-# Photo at x 60-165, Remove Photo at 268-373, Build Now from 473 (cut off by the window's
-# right edge), all at y 211-233.
-click 112 222
+# The command buttons' places on the skin: Import Photo at x 51-157, Remove Photo at 230-336,
+# Build Now at 405-511, all at y 211-234.
+click 104 222
 dialog="$(timeout 20 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -1)"
 [ -n "$dialog" ] || fail "Import Photo opened no file dialog within 20 s"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -179,7 +178,7 @@ click 268 50
 name="Beach Days"
 click 475 50
 xdotool type --delay 10 "$name"
-click 515 222
+click 458 222
 grab
 save_window_shot builder_building.png
 if window_is 30 195 $PROGRESS 0; then

@@ -355,12 +355,23 @@ TEST_F(BuilderWindowTest, IsTheSkinnedWindowWithEveryChildAtItsPlace) {
         EXPECT_EQ(r.right, c.expected.right);
         EXPECT_EQ(r.bottom, c.expected.bottom);
     }
-    for (int id : {IDC_IMPORT, IDC_REMOVE, IDC_BUILD}) {
-        const RECT r = ChildRect(window, ui->Child(id));
-        EXPECT_EQ(r.right - r.left, 106) << id;
-        EXPECT_EQ(r.bottom - r.top, 23) << id;
-        EXPECT_TRUE(IsWindowEnabled(ui->Child(id))) << id;
+    // The command buttons at their places on the skin, whatever font the template has here,
+    // each sized to its 106 x 23 face.
+    const struct {
+        int id;
+        POINT topLeft;
+    } commands[] = {{IDC_IMPORT, {51, 211}}, {IDC_REMOVE, {230, 211}}, {IDC_BUILD, {405, 211}}};
+    for (const auto& c : commands) {
+        const RECT r = ChildRect(window, ui->Child(c.id));
+        EXPECT_EQ(r.left, c.topLeft.x) << c.id;
+        EXPECT_EQ(r.top, c.topLeft.y) << c.id;
+        EXPECT_EQ(r.right - r.left, 106) << c.id;
+        EXPECT_EQ(r.bottom - r.top, 23) << c.id;
+        EXPECT_TRUE(IsWindowEnabled(ui->Child(c.id))) << c.id;
     }
+    const RECT title = ChildRect(window, ui->Child(IDC_TITLE));
+    EXPECT_EQ(title.right - title.left, 249);
+    EXPECT_EQ(title.bottom - title.top, 29);
     EXPECT_FALSE(IsWindowEnabled(ui->Child(IDC_MAXIMISE)));
     EXPECT_FALSE(IsWindowEnabled(ui->Child(IDC_TITLE)));
     EXPECT_EQ(ui->Dialog().PlaySeconds(), 5);
