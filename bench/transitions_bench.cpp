@@ -7,8 +7,8 @@
 //
 // Options (before the Google Benchmark ones):
 //   --size WxH   frame size, 1920x1080 by default (3840x2160 for a 4K show)
-//   --threads N  render each step over N threads of a step pool (1 by default: one core);
-//                the baseline stays single-threaded
+//   --threads N  render each step over N threads of a step pool (1 to 8; 1 by default: one
+//                core); the baseline stays single-threaded
 // Pin the process to one core (taskset -c 3 ...) for single-core figures on a shared machine.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "player/engine/player_random.h"
+#include "player/engine/step_pool.h"
 #include "player/engine/transition_effect.h"
 
 namespace {
@@ -80,8 +81,15 @@ void Baseline(benchmark::State& state) {
     }
 }
 
+// The step pool of a --threads run, made once as a show makes it.
+slide::StepPool& SharedPool() {
+    static slide::StepPool pool(gThreads);
+    return pool;
+}
+
 void Step(benchmark::State& state, int32_t number, double progress) {
     Frames& f = SharedFrames();
+    slide::StepPool* pool = gThreads > 1 ? &SharedPool() : nullptr;
     slide::SharedRandom().Seed(1);
     slide::TransitionEffect fx;
     fx.Reset();
@@ -89,7 +97,11 @@ void Step(benchmark::State& state, int32_t number, double progress) {
     fx.SetElapsed(progress * kDuration);
     fx.SetEffectNumber(number);
     for (auto _ : state) {
-        fx.RenderStep(f.oldFrame.data(), f.newFrame.data(), f.outFrame.data());
+        if (pool != nullptr) {
+            pool->RenderStep(fx, f.oldFrame.data(), f.newFrame.data(), f.outFrame.data());
+        } else {
+            fx.RenderStep(f.oldFrame.data(), f.newFrame.data(), f.outFrame.data());
+        }
         benchmark::DoNotOptimize(f.outFrame.data());
         benchmark::ClobberMemory();
     }
@@ -191,7 +203,7 @@ bool TakeOwnOptions(int& argc, char** argv) {
         } else {
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);
-            if (end == value.c_str() || *end != 0 || n < 1 || n > 64) {
+            if (end == value.c_str() || *end != 0 || n < 1 || n > slide::StepPool::kMaxThreads) {
                 std::fprintf(stderr, "bad --threads %s\n", value.c_str());
                 return false;
             }

@@ -1,6 +1,10 @@
 #pragma once
 // The transition effect families. Each has the EffectFunction signature; the dispatcher table
 // (player/engine/transition_effect.cpp) maps the effect numbers 1..37 to them.
+//
+// Each writes only the memory rows [fx.BandBegin(), fx.BandEnd()) of outFrame, exactly the bytes
+// a whole-frame step leaves there, and reads nothing of outFrame outside them, so that disjoint
+// bands of one step can be rendered at the same time. None changes any state.
 
 #include "player/engine/transition_effect.h"
 
@@ -27,6 +31,9 @@ void Mosaic(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint
             uint8_t* outFrame);
 void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                     const uint8_t* newFrame, uint8_t* outFrame);
+// The random dissolve's change of state: the shared generator advanced by one draw per pixel,
+// as the step's draws took it. RandomDissolve itself only reads the generator.
+void SkipDissolveDraws(const TransitionEffect& fx);
 
 // Slides and squeezes (slides.cpp)
 void SqueezeUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,

@@ -46,11 +46,12 @@ void CrossFade(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
     const double oldWeight = e, newWeight = f;
     const int32_t bpp = fx.bytesPerPixel;
     if (bpp == 3) {
-        BlendPixels(outFrame, oldFrame, newFrame, fx.GetWidth() * fx.GetHeight(), 3, oldWeight,
-                    newWeight);
+        const size_t at = static_cast<size_t>(fx.BandBegin()) * fx.GetWidth() * 3;
+        BlendPixels(outFrame + at, oldFrame + at, newFrame + at,
+                    fx.GetWidth() * (fx.BandEnd() - fx.BandBegin()), 3, oldWeight, newWeight);
         return;
     }
-    for (int32_t y = 0; y < fx.GetHeight(); ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         BlendPixels(fx.PixelAt(outFrame, 0, y), fx.PixelAt(oldFrame, 0, y),
                     fx.PixelAt(newFrame, 0, y), fx.GetWidth(), bpp, oldWeight, newWeight);
     }
@@ -68,12 +69,13 @@ void FadeThroughBlack(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const double e = 1.0 - static_cast<double>(c);
     const uint8_t* src = firstHalf ? oldFrame : newFrame;
     const int32_t bpp = fx.bytesPerPixel;
+    const size_t first = static_cast<size_t>(fx.BandBegin()) * fx.GetWidth();
+    const size_t end = static_cast<size_t>(fx.BandEnd()) * fx.GetWidth();
     if (bpp == 3) {
-        ScaleBytes(outFrame, src, fx.FrameBytes(), e);
+        ScaleBytes(outFrame + first * 3, src + first * 3, (end - first) * 3, e);
         return;
     }
-    const size_t pixels = static_cast<size_t>(fx.GetWidth()) * fx.GetHeight();
-    for (size_t i = 0; i < pixels; ++i) ScaleBytes(outFrame + i * bpp, src + i * bpp, 3, e);
+    for (size_t i = first; i < end; ++i) ScaleBytes(outFrame + i * bpp, src + i * bpp, 3, e);
 }
 
 // For every pixel in memory order one draw r (0..32767) from the shared generator; the pixel
@@ -82,7 +84,9 @@ void FadeThroughBlack(const TransitionEffect& fx, int, const uint8_t* oldFrame,
 //
 // The test is monotonic in r, so it becomes one threshold on r; the draws run in four
 // interleaved lanes (each lane advances four generator steps at once) so they do not wait on
-// one another, and give exactly the sequence of single draws.
+// one another, and give exactly the sequence of single draws. A band of rows starts from the
+// state the draws of the pixels before it leave (n steps at once), so every pixel gets the
+// draw it gets in a whole-frame step; the generator itself moves on in SkipDissolveDraws.
 void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                     const uint8_t* newFrame, uint8_t* outFrame) {
     const double p = static_cast<float>(fx.Progress());
@@ -90,12 +94,11 @@ void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     for (int32_t r = 32767; r >= 0 && r * p * (1.0 / 32768) >= 0.5; --r) threshold = r;
 
     const int32_t bpp = fx.bytesPerPixel;
-    const size_t pixels = static_cast<size_t>(fx.GetWidth()) * fx.GetHeight();
-    PlayerRandom& generator = SharedRandom();
+    const size_t first = static_cast<size_t>(fx.BandBegin()) * fx.GetWidth();
+    const size_t pixels = static_cast<size_t>(fx.BandEnd()) * fx.GetWidth();
     if (threshold > 32767) {
-        BlendPixels(outFrame, oldFrame, newFrame, static_cast<int32_t>(pixels), bpp, 0.0f);
-        const GeneratorStep all = Steps(pixels);
-        generator.Seed(all.multiplier * generator.State() + all.increment);
+        BlendPixels(outFrame + first * bpp, oldFrame + first * bpp, newFrame + first * bpp,
+                    static_cast<int32_t>(pixels - first), bpp, 0.0f);
         return;
     }
 
@@ -110,9 +113,10 @@ void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
         out[1] = src[1];
         out[2] = src[2];
     };
-    uint32_t s = generator.State();
-    size_t i = 0;
-    if (pixels >= 4) {
+    const GeneratorStep before = Steps(first);
+    uint32_t s = before.multiplier * SharedRandom().State() + before.increment;
+    size_t i = first;
+    if (pixels - first >= 4) {
         const GeneratorStep four = Steps(4);
         uint32_t s0 = kOneStep.multiplier * s + kOneStep.increment;
         uint32_t s1 = kOneStep.multiplier * s0 + kOneStep.increment;
@@ -136,7 +140,12 @@ void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
         s = kOneStep.multiplier * s + kOneStep.increment;
         put(i, s);
     }
-    generator.Seed(s);
+}
+
+void SkipDissolveDraws(const TransitionEffect& fx) {
+    PlayerRandom& generator = SharedRandom();
+    const GeneratorStep all = Steps(static_cast<uint64_t>(fx.GetWidth()) * fx.GetHeight());
+    generator.Seed(all.multiplier * generator.State() + all.increment);
 }
 
 // Square blocks of one colour, aligned to pixel (0, 0). m = min(W, H), the smallest block is
@@ -200,7 +209,9 @@ void Mosaic(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint
         for (size_t i = 0; i < rowBytes; ++i) columnSums[i] -= row[i];
     };
 
-    for (int32_t y0 = 0; y0 < h; y0 += block) {
+    // A band starts at the block row holding its first row and writes only its own rows.
+    const int32_t bandEnd = fx.BandEnd();
+    for (int32_t y0 = fx.BandBegin() / block * block; y0 < bandEnd; y0 += block) {
         const int32_t from = y0;
         const int32_t to = std::min<int64_t>(static_cast<int64_t>(y0) + side, h);
         if (from >= summedTo || to < summedTo) {
@@ -234,8 +245,8 @@ void Mosaic(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint
                 pattern[x * 3 + 2] = colour[2];
             }
         }
-        const int32_t blockEnd = std::min<int64_t>(static_cast<int64_t>(y0) + block, h);
-        for (int32_t y = y0; y < blockEnd; ++y) {
+        const int32_t blockEnd = std::min<int64_t>(static_cast<int64_t>(y0) + block, bandEnd);
+        for (int32_t y = std::max(y0, fx.BandBegin()); y < blockEnd; ++y) {
             std::memcpy(outFrame + static_cast<size_t>(y) * rowBytes, pattern.data(), rowBytes);
         }
     }

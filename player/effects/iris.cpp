@@ -32,6 +32,8 @@ struct Canvas {
     int32_t width;
     int32_t height;
     int32_t bpp;
+    int32_t bandBegin;  // the memory rows [bandBegin, bandEnd) this step writes
+    int32_t bandEnd;
 
     size_t Offset(int32_t x, int32_t y) const {
         return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
@@ -47,7 +49,8 @@ struct Canvas {
 
 Canvas MakeCanvas(const TransitionEffect& fx, const uint8_t* oldFrame, const uint8_t* newFrame,
                   uint8_t* outFrame) {
-    return Canvas{oldFrame, newFrame, outFrame, fx.GetWidth(), fx.GetHeight(), fx.bytesPerPixel};
+    return Canvas{oldFrame, newFrame, outFrame, fx.GetWidth(), fx.GetHeight(), fx.bytesPerPixel,
+                  fx.BandBegin(), fx.BandEnd()};
 }
 
 // Calls fn(x0, x1) for the columns [x0, x1) of [xlo, xend) whose distance |x - cx| lies in
@@ -314,7 +317,7 @@ void RenderEllipseRow(const Canvas& c, const EllipseRow& row, const EllipseRuns&
 void RenderEllipse(const Canvas& c, const EllipseAxes& axes, int32_t cx, int32_t cy, int32_t xlo,
                    int32_t xend, int32_t ylo, int32_t yend) {
     const int32_t tmax = std::max(cx - xlo, xend - 1 - cx);
-    for (int32_t y = ylo; y < yend; ++y) {
+    for (int32_t y = std::max(ylo, c.bandBegin); y < std::min(yend, c.bandEnd); ++y) {
         const EllipseRow row(axes, y - cy);
         const EllipseRuns runs = FindEllipseRuns(row, tmax, c.bpp == 3);
         RenderEllipseRow(c, row, runs, y, cx, xlo, xend, tmax);
@@ -355,7 +358,7 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
     const int32_t band = FirstTrue([&](int32_t t) { return t > hx - e; }, hx - e, tmax);
 
     for (const BoxCell& cell : cells) {
-        for (int32_t y = cell.ylo; y < cell.yend; ++y) {
+        for (int32_t y = std::max(cell.ylo, c.bandBegin); y < std::min(cell.yend, c.bandEnd); ++y) {
             const int32_t dy = std::abs(y - cell.cy);
             if (dy > hy) {
                 c.Copy(c.oldFrame, y, cell.xlo, cell.xend);
@@ -402,7 +405,7 @@ void EllipseIris(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     if (a == 0) {
         // A frame one column wide has no half-width to scale by: it shows the new photo as soon
         // as the transition has begun.
-        if (p != 0.0) std::memcpy(outFrame, newFrame, fx.FrameBytes());
+        if (p != 0.0) fx.CopyBand(outFrame, newFrame);
         return;
     }
     const int32_t radius = static_cast<int32_t>(std::sqrt(static_cast<double>(a) * a +
@@ -436,7 +439,7 @@ void NineEllipses(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const int32_t tmax = w / 6;
     for (int32_t band = 0; band < 3; ++band) {
         const int32_t cy = (band * h) / 3 + h / 6;
-        for (int32_t y = cy - h / 6; y < cy + h / 6; ++y) {
+        for (int32_t y = std::max(cy - h / 6, c.bandBegin); y < std::min(cy + h / 6, c.bandEnd); ++y) {
             const EllipseRow row(axes, y - cy);
             const EllipseRuns runs = FindEllipseRuns(row, tmax, c.bpp == 3);
             for (int32_t column = 0; column < 3; ++column) {
@@ -521,7 +524,7 @@ void CrossReveal(const TransitionEffect& fx, int variant, const uint8_t* oldFram
         }
     }
     const int32_t tmax = std::max(cx, w - 1 - cx);
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = c.bandBegin; y < c.bandEnd; ++y) {
         const int32_t dy = std::abs(y - cy);
         if (dy <= by) {
             c.Copy(inside, y, 0, w);

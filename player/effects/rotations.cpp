@@ -171,8 +171,11 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
     double rowX[kTileRows], rowY[kTileRows];
     int32_t runStart[kTileRows], runEnd[kTileRows];
     int32_t xs[kTileColumns], ys[kTileColumns], offsets[kTileColumns];
-    for (int32_t i0 = 0; i0 < h; i0 += kTileRows) {
-        const int32_t tileRows = std::min(kTileRows, h - i0);
+    // Rows from the top i = H - 1 - y for the band's memory rows y.
+    const int32_t firstRow = h - fx.BandEnd();
+    const int32_t endRow = h - fx.BandBegin();
+    for (int32_t i0 = firstRow; i0 < endRow; i0 += kTileRows) {
+        const int32_t tileRows = std::min(kTileRows, endRow - i0);
         int32_t bandStart = w, bandEnd = 0;
         for (int32_t t = 0; t < tileRows; ++t) {
             const int32_t v = i0 + t + vShift;
@@ -249,7 +252,7 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
 // each channel trunc((1 - s) * background + s * source), in double from the single s.
 void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* background,
           const uint8_t* source, uint8_t* outFrame) {
-    std::memcpy(outFrame, background, fx.FrameBytes());
+    fx.CopyBand(outFrame, background);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const int32_t stride = w * 3;
@@ -274,7 +277,7 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
 // right, uncovering the new photo.
 void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
               uint8_t* outFrame) {
-    std::memcpy(outFrame, newFrame, fx.FrameBytes());
+    fx.CopyBand(outFrame, newFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const int32_t degrees = static_cast<int32_t>(fx.elapsed * 90 / fx.duration);

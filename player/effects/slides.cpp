@@ -59,7 +59,7 @@ void PushDown(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
     const int32_t k = static_cast<int32_t>(h * (1.0 - fx.Progress()));  // rows still old
     const int32_t d = h - k;
     const size_t rowBytes = RowBytes(fx);
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         const uint8_t* src = y < k ? Row(fx, oldFrame, y + d) : Row(fx, newFrame, y - k);
         std::memcpy(Row(fx, outFrame, y), src, rowBytes);
     }
@@ -71,7 +71,7 @@ void UncoverUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
     const int32_t h = fx.GetHeight();
     const int32_t f = static_cast<int32_t>(h * fx.Progress());
     const size_t rowBytes = RowBytes(fx);
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         const uint8_t* src = y > f ? Row(fx, oldFrame, y - f) : Row(fx, newFrame, y);
         std::memcpy(Row(fx, outFrame, y), src, rowBytes);
     }
@@ -92,7 +92,7 @@ void SqueezeUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
     const double newScale = e;
     const double hf = h * oldScale;
     const size_t rowBytes = static_cast<size_t>(fx.GetWidth()) * 3;
-    for (int32_t t = 0; t < h; ++t) {
+    for (int32_t t = h - fx.BandEnd(); t < h - fx.BandBegin(); ++t) {
         const double tf = static_cast<float>(t);
         int32_t source = 0;
         const uint8_t* src = nullptr;
@@ -124,7 +124,9 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     const float pf = static_cast<float>(fx.Progress());
     if (pf == 0.0f) {  // no column of the new photo in range
-        std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+        const size_t at = static_cast<size_t>(fx.BandBegin()) * rowBytes;
+        std::memcpy(outFrame + at, oldFrame + at,
+                    static_cast<size_t>(fx.BandEnd() - fx.BandBegin()) * rowBytes);
         return;
     }
     const float q = 1.0f - pf;
@@ -159,7 +161,7 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
     const uint8_t* newTop = Row(fx, newFrame, h - 1);
     const uint8_t* lastWord = newFrame + fx.FrameBytes() - 3;  // a word from here would overrun
 
-    for (int32_t t = 0; t < h; ++t) {
+    for (int32_t t = h - fx.BandEnd(); t < h - fx.BandBegin(); ++t) {
         const int32_t y = h - 1 - t;
         uint8_t* out = Row(fx, outFrame, y);
         const double tt = t;

@@ -189,7 +189,7 @@ public:
           maxOffset_(std::max(shape.cx, w_ - 1 - shape.cx)) {}
 
     void Render() {
-        for (int32_t y = 0; y < h_; ++y) RenderRow(y);
+        for (int32_t y = fx_.BandBegin(); y < fx_.BandEnd(); ++y) RenderRow(y);
     }
 
 private:

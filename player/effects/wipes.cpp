@@ -26,7 +26,6 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
                          SolidPixels solid, const uint8_t* oldFrame, const uint8_t* newFrame,
                          uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
-    const int32_t h = fx.GetHeight();
     const int32_t bpp = fx.bytesPerPixel;
 
     // Runs of columns: all old, all new, or blended with per-column weights.
@@ -55,7 +54,7 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
         }
     }
 
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         const uint8_t* oldRow = fx.PixelAt(oldFrame, 0, y);
         const uint8_t* newRow = fx.PixelAt(newFrame, 0, y);
         uint8_t* outRow = fx.PixelAt(outFrame, 0, y);
@@ -92,8 +91,7 @@ void RenderColumnWeights(const TransitionEffect& fx, const std::vector<float>& w
 void RenderRowWeights(const TransitionEffect& fx, const std::vector<float>& weights,
                       const uint8_t* oldFrame, const uint8_t* newFrame, uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
-    const int32_t h = fx.GetHeight();
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         BlendPixels(fx.PixelAt(outFrame, 0, y), fx.PixelAt(oldFrame, 0, y),
                     fx.PixelAt(newFrame, 0, y), w, fx.bytesPerPixel, weights[y]);
     }
@@ -153,9 +151,8 @@ void SoftWipe(const TransitionEffect& fx, int direction, const uint8_t* oldFrame
 void HorizontalBlinds(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                       const uint8_t* newFrame, uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
-    const int32_t h = fx.GetHeight();
     const double reach = fx.elapsed * 30 / fx.duration;
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         const uint8_t* src = reach > (y % 30) ? newFrame : oldFrame;
         CopyPixels(fx.PixelAt(outFrame, 0, y), fx.PixelAt(src, 0, y), w, fx.bytesPerPixel);
     }
@@ -203,7 +200,7 @@ void DiagonalWipe(const TransitionEffect& fx, int variant, const uint8_t* oldFra
         rampWeight[d] = static_cast<float>(1.0 - static_cast<double>(d) / l);
     }
 
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = fx.BandBegin(); y < fx.BandEnd(); ++y) {
         const int64_t r = variant == 0 ? y : h - y;
         const uint8_t* oldRow = fx.PixelAt(oldFrame, 0, y);
         const uint8_t* newRow = fx.PixelAt(newFrame, 0, y);

@@ -85,7 +85,10 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
     std::vector<uint8_t> gathered(position != nullptr ? static_cast<size_t>(count) * 3 : 0);
     const uint8_t* previousOut = nullptr;  // output run of the row before
     int32_t previousSr = -1;             // its source row, -1 if none
-    for (int32_t i = 0; i < r.rows; ++i) {
+    // Rectangle rows i lie in memory rows H - 1 - (top + i); only the band's are drawn.
+    const int32_t firstRow = std::max(0, h - fx.BandEnd() - r.top);
+    const int32_t endRow = std::min(r.rows, h - fx.BandBegin() - r.top);
+    for (int32_t i = firstRow; i < endRow; ++i) {
         const int32_t sr = r.cy + ScaledOffset(i, r.ky);
         if (sr < 0 || sr >= h) {
             previousSr = -1;
@@ -141,7 +144,7 @@ ScaledRectangle CentredEnlargement(int32_t w, int32_t h, float kx, float ky) {
 // Effect 9: the new photo at scale p grows out of the bottom-left corner.
 void CornerZoomIn(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                   const uint8_t* newFrame, uint8_t* outFrame) {
-    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const float k = static_cast<float>(fx.Progress());
@@ -158,7 +161,7 @@ void CornerZoomIn(const TransitionEffect& fx, int, const uint8_t* oldFrame,
 // Effect 13: the old photo shrinks toward the centre while it fades out.
 void ShrinkAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                 const uint8_t* newFrame, uint8_t* outFrame) {
-    std::memcpy(outFrame, newFrame, fx.FrameBytes());
+    fx.CopyBand(outFrame, newFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double p = fx.Progress();
@@ -178,7 +181,7 @@ void ShrinkAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
 // half, fading out during the second half.
 void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                  const uint8_t* newFrame, uint8_t* outFrame) {
-    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double elapsed = fx.elapsed;
@@ -196,7 +199,7 @@ void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
 // to its normal size by the end.
 void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
               uint8_t* outFrame) {
-    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double elapsed = fx.elapsed;
@@ -212,7 +215,7 @@ void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
 // twice its width or height, fades in during the first half and relaxes to its normal shape.
 void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
                const uint8_t* newFrame, uint8_t* outFrame) {
-    std::memcpy(outFrame, oldFrame, fx.FrameBytes());
+    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double elapsed = fx.elapsed;

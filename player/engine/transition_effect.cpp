@@ -8,6 +8,8 @@ namespace slide {
 
 namespace {
 
+constexpr int32_t kRandomDissolveNumber = 19;
+
 // Effect number -> family function and variant. Index 0 is unused.
 const EffectEntry kEffectTable[kLastEffect + 1] = {
     /*  0 */ {nullptr, 0, "plain cut"},
@@ -58,7 +60,10 @@ const EffectEntry* FindEffect(int32_t effectNumber) {
 }
 
 void PlainCut(const TransitionEffect& fx, const uint8_t* newFrame, uint8_t* outFrame) {
-    std::memcpy(outFrame, newFrame, fx.FrameBytes());
+    const size_t rowBytes = static_cast<size_t>(fx.width) * static_cast<size_t>(fx.bytesPerPixel);
+    const size_t at = static_cast<size_t>(fx.BandBegin()) * rowBytes;
+    const size_t rows = static_cast<size_t>(std::max(fx.BandEnd() - fx.BandBegin(), 0));
+    std::memcpy(outFrame + at, newFrame + at, rows * rowBytes);
 }
 
 std::array<uint8_t, 3> TransitionEffect::BlockAverage(const uint8_t* frame, int32_t x,
@@ -86,12 +91,25 @@ std::array<uint8_t, 3> TransitionEffect::BlockAverage(const uint8_t* frame, int3
 
 void TransitionEffect::RenderStep(const uint8_t* oldFrame, const uint8_t* newFrame,
                                   uint8_t* outFrame) const {
+    RenderRows(oldFrame, newFrame, outFrame, 0, height);
+    FinishStep();
+}
+
+void TransitionEffect::RenderRows(const uint8_t* oldFrame, const uint8_t* newFrame,
+                                  uint8_t* outFrame, int32_t firstRow, int32_t endRow) const {
+    TransitionEffect band = *this;
+    band.bandBegin = std::clamp(firstRow, 0, height);
+    band.bandEnd = std::clamp(endRow, band.bandBegin, height);
     const EffectEntry* entry = FindEffect(effectNumber);
     if (entry == nullptr || entry->function == nullptr) {
-        PlainCut(*this, newFrame, outFrame);
+        PlainCut(band, newFrame, outFrame);
         return;
     }
-    entry->function(*this, entry->variant, oldFrame, newFrame, outFrame);
+    entry->function(band, entry->variant, oldFrame, newFrame, outFrame);
+}
+
+void TransitionEffect::FinishStep() const {
+    if (effectNumber == kRandomDissolveNumber) effects::SkipDissolveDraws(*this);
 }
 
 }  // namespace slide

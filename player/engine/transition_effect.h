@@ -18,6 +18,8 @@ public:
         height = 0;
         bytesPerPixel = 0;
         duration = 0.0;
+        bandBegin = 0;
+        bandEnd = -1;
     }
     void SetFrame(int32_t w, int32_t h, int32_t bpp, double d) {
         width = w;
@@ -35,7 +37,22 @@ public:
 
     // Renders one step of effect `effectNumber` from the outgoing and incoming frames into
     // outFrame (cleared to black by the caller). Numbers outside 1..37 give the plain cut.
+    // The same as RenderRows over all rows followed by FinishStep.
     void RenderStep(const uint8_t* oldFrame, const uint8_t* newFrame, uint8_t* outFrame) const;
+
+    // Renders only the memory rows [firstRow, endRow) of the step: exactly the bytes RenderStep
+    // leaves in those rows, and nothing outside them. Reads the frames and the shared generator
+    // but changes no state, so several threads may render disjoint bands of one step at once;
+    // FinishStep then does the step's one change of state (effect 19's draws). Bands need
+    // 3-byte pixels.
+    void RenderRows(const uint8_t* oldFrame, const uint8_t* newFrame, uint8_t* outFrame,
+                    int32_t firstRow, int32_t endRow) const;
+    void FinishStep() const;
+
+    // The band of memory rows an effect writes: [BandBegin(), BandEnd()), all rows unless
+    // RenderRows narrowed it.
+    int32_t BandBegin() const { return bandBegin; }
+    int32_t BandEnd() const { return bandEnd < 0 ? height : bandEnd; }
 
     // Address of pixel (x, y) of a frame.
     uint8_t* PixelAt(uint8_t* frame, int32_t x, int32_t y) const {
@@ -55,6 +72,14 @@ public:
     // of each pixel are read, with a stride of bytesPerPixel.
     std::array<uint8_t, 3> BlockAverage(const uint8_t* frame, int32_t x, int32_t y) const;
 
+    // Copies the band's rows of src to out: what a whole-frame copy leaves in them.
+    void CopyBand(uint8_t* out, const uint8_t* src) const {
+        const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
+        const size_t at = static_cast<size_t>(BandBegin()) * rowBytes;
+        const int32_t rows = BandEnd() - BandBegin();
+        if (rows > 0) std::memcpy(out + at, src + at, static_cast<size_t>(rows) * rowBytes);
+    }
+
     // The whole frame size in bytes.
     size_t FrameBytes() const {
         return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel);
@@ -66,6 +91,8 @@ public:
     int32_t bytesPerPixel;
     double duration;
     double elapsed = 0.0;
+    int32_t bandBegin = 0;
+    int32_t bandEnd = -1;  // -1: to the last row
 };
 
 // One effect family function. `variant` is the small integer the dispatcher table passes.

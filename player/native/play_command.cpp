@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "player/engine/render_loop.h"
+#include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
 #include "player/native/show_file.h"
 
@@ -215,7 +216,8 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     Schedule schedule;
     ResetSchedule(schedule);
     PayloadPhotoSource photos(state, show->opener, show->decoder);
-    RenderContext context{state, schedule, photos, ticks, calendar, stop, lock, presenter, nullptr};
+    StepPool pool;  // one for the show: each step renders over the cores
+    RenderContext context{state, schedule, photos, ticks, calendar, stop, lock, presenter, &pool};
     std::thread worker([&context] { RenderLoop(context); });
 
     bool running = true;

@@ -9,6 +9,7 @@
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
 #include "player/engine/render_loop.h"
+#include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
 #include "player/native/show_file.h"
 
@@ -62,19 +63,21 @@ private:
     int64_t start_;
 };
 
-// Renders the step and charges a fixed cost to the clock, as a real machine spends time on it.
+// Renders the step (over the cores, with the show's one step pool) and charges a fixed cost to
+// the clock, as a real machine spends time on it.
 class CostedRenderer final : public StepRenderer {
 public:
     CostedRenderer(VirtualClock& clock, uint32_t costMs) : clock_(clock), costMs_(costMs) {}
     void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame,
                     const uint8_t* newFrame, uint8_t* outFrame) override {
-        step.RenderStep(oldFrame, newFrame, outFrame);
+        pool_.RenderStep(step, oldFrame, newFrame, outFrame);
         clock_.Advance(costMs_);
     }
 
 private:
     VirtualClock& clock_;
     uint32_t costMs_;
+    StepPool pool_;
 };
 
 // Writes each presented frame as the next numbered PNG. A failed write stops the show.

@@ -8,6 +8,7 @@
 
 #include "player/engine/payload_reader.h"
 #include "player/engine/render_loop.h"
+#include "player/engine/step_pool.h"
 #include "player/shell/gdi_presenter.h"
 #include "player/shell/gdiplus_api.h"
 #include "player/shell/gdiplus_photo_decoder.h"
@@ -38,6 +39,7 @@ struct PlayerSession {
     GdiplusPhotoDecoder decoder;
     PayloadPhotoSource photos;
     GdiPresenter presenter;
+    StepPool pool;  // one for the show: each step renders over the cores
     WinTickClock ticks;
     TimeCalendar calendar;
     HANDLE stopEvent = nullptr;
@@ -68,7 +70,7 @@ void OnCreate(HWND window) {
     if (!s.stopEvent) return;  // without a way to stop it, no worker is started
     s.stop = std::make_unique<EventStopSignal>(s.stopEvent);
     s.context.reset(new RenderContext{s.state, s.schedule, s.photos, s.ticks, s.calendar,
-                                      *s.stop, frameLock, s.presenter});
+                                      *s.stop, frameLock, s.presenter, &s.pool});
     s.worker = CreateThread(nullptr, 0, RenderWorker, window, 0, nullptr);
 }
 

@@ -1,0 +1,111 @@
+#include "player/engine/step_pool.h"
+
+#include <algorithm>
+
+namespace slide {
+
+namespace {
+
+// Bands per thread: the effects' cost is uneven over the rows (a zoom's rectangle, a spin's
+// corner), so a few bands each let the threads that finish early take more.
+constexpr int32_t kBandsPerThread = 4;
+
+}  // namespace
+
+int StepPool::DefaultThreadCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores <= 1) return 1;
+    return static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+}
+
+StepPool::StepPool(int threadCount) {
+    const int helpers = std::clamp(threadCount, 1, kMaxThreads) - 1;
+    workers_.reserve(static_cast<size_t>(helpers));
+    for (int i = 0; i < helpers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+StepPool::~StepPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+int32_t StepPool::BandStart(int32_t rows, int32_t bands, int32_t index) {
+    const int32_t base = rows / bands;
+    const int32_t extra = rows % bands;
+    return index * base + std::min(index, extra);
+}
+
+int32_t StepPool::TakeBands(uint64_t generation) {
+    int32_t rendered = 0;
+    for (;;) {
+        Job job;
+        int32_t band = 0;
+        {
+            // The band and the job it belongs to are taken together: a worker that wakes late
+            // finds its job finished (or replaced) and takes nothing.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (generation_ != generation || nextBand_ >= job_.bands) break;
+            band = nextBand_++;
+            job = job_;
+        }
+        const int32_t rows = job.step->GetHeight();
+        job.step->RenderRows(job.oldFrame, job.newFrame, job.outFrame,
+                             BandStart(rows, job.bands, band), BandStart(rows, job.bands, band + 1));
+        ++rendered;
+    }
+    return rendered;
+}
+
+void StepPool::WorkerLoop() {
+    uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+        }
+        const int32_t rendered = TakeBands(seen);
+        if (rendered > 0) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                bandsDone_ += rendered;
+            }
+            done_.notify_one();
+        }
+    }
+}
+
+void StepPool::RenderStep(const TransitionEffect& step, const uint8_t* oldFrame,
+                          const uint8_t* newFrame, uint8_t* outFrame) {
+    const int32_t rows = step.GetHeight();
+    // Bands need 3-byte pixels (the player's); anything else, or a frame too small to share,
+    // is rendered here whole.
+    const int32_t bands = std::min<int32_t>(rows, ThreadCount() * kBandsPerThread);
+    if (workers_.empty() || step.bytesPerPixel != 3 || bands < 2) {
+        step.RenderStep(oldFrame, newFrame, outFrame);
+        return;
+    }
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = Job{&step, oldFrame, newFrame, outFrame, bands};
+        nextBand_ = 0;
+        bandsDone_ = 0;
+        generation = ++generation_;
+    }
+    wake_.notify_all();
+    const int32_t rendered = TakeBands(generation);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        bandsDone_ += rendered;
+        done_.wait(lock, [&] { return bandsDone_ == bands; });
+    }
+    step.FinishStep();
+}
+
+}  // namespace slide

@@ -1,0 +1,67 @@
+#pragma once
+// A small pool of worker threads that renders one transition step in bands of rows at once.
+//
+// The pool is made once per show and lives as long as the render loop that uses it. Each step
+// is cut into bands of whole rows; the calling thread and the workers take bands in turn until
+// none is left, each band written by exactly one thread, and the call returns when every band
+// is done. Then the step's one change of state (the random dissolve's draws) is made, on the
+// calling thread. The bytes are those of TransitionEffect::RenderStep, whatever the thread
+// count and whichever thread draws which band.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "player/engine/render_loop.h"
+#include "player/engine/transition_effect.h"
+
+namespace slide {
+
+class StepPool final : public StepRenderer {
+public:
+    // The most threads a step is split over.
+    static constexpr int kMaxThreads = 8;
+    // The number of cores, at most kMaxThreads; 1 when the machine has one core or does not say.
+    static int DefaultThreadCount();
+
+    // threadCount - 1 workers are started; 1 (or less) renders every step on the calling thread.
+    explicit StepPool(int threadCount = DefaultThreadCount());
+    ~StepPool() override;
+    StepPool(const StepPool&) = delete;
+    StepPool& operator=(const StepPool&) = delete;
+
+    int ThreadCount() const { return static_cast<int>(workers_.size()) + 1; }
+
+    void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame, const uint8_t* newFrame,
+                    uint8_t* outFrame) override;
+
+    // The first row of band `index` when `rows` rows are cut into `bands` bands (row counts
+    // differ by at most one, the larger bands first).
+    static int32_t BandStart(int32_t rows, int32_t bands, int32_t index);
+
+private:
+    struct Job {
+        const TransitionEffect* step = nullptr;
+        const uint8_t* oldFrame = nullptr;
+        const uint8_t* newFrame = nullptr;
+        uint8_t* outFrame = nullptr;
+        int32_t bands = 0;
+    };
+    void WorkerLoop();
+    // Renders bands of job `generation` until none is left; returns how many it rendered.
+    int32_t TakeBands(uint64_t generation);
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a new job, or the end
+    std::condition_variable done_;  // a worker has finished its part of the job
+    Job job_;
+    uint64_t generation_ = 0;  // counts jobs, so each worker joins each job once
+    int32_t nextBand_ = 0;     // under mutex_
+    int32_t bandsDone_ = 0;    // under mutex_
+    bool stopping_ = false;
+};
+
+}  // namespace slide

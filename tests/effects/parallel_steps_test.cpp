@@ -1,0 +1,160 @@
+// Steps rendered in bands of rows, on one thread or over a step pool, give exactly the bytes of
+// the whole-frame step for every effect: on odd sizes (rows of width x 3 bytes not a multiple of
+// 4, heights that do not divide by the thread count, a frame of one row), at both ends of the
+// transition and at the progress values where the benchmark finds the slowest steps. A band
+// writes nothing outside its rows. The random dissolve gives the same pixels and leaves the
+// generator in the same state.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effect_test_util.h"
+#include "player/engine/player_random.h"
+#include "player/engine/step_pool.h"
+
+namespace slide::test {
+namespace {
+
+struct Size {
+    int32_t w, h;
+};
+
+// Odd row lengths (3 x w not a multiple of 4), heights that 2, 3 and 8 do not divide, one row,
+// one column, and a frame large enough for every band of an 8-thread pool to hold many rows.
+const Size kSizes[] = {{37, 23}, {101, 7}, {50, 1}, {1, 13}, {13, 1}, {3, 5}, {161, 91}};
+// Both ends, just inside them, the middle, and the benchmark's worst-step progress values.
+const double kProgress[] = {0.0, 0.02, 0.05, 0.25, 0.5, 0.69697, 0.8, 0.85, 0.95, 0.98, 1.0};
+const int kThreads[] = {2, 3, 8};
+
+Frame WholeStep(const TransitionEffect& fx, const Frame& oldF, const Frame& newF, uint32_t seed,
+                uint32_t* stateAfter) {
+    SharedRandom().Seed(seed);
+    Frame out(oldF.size(), 0);
+    fx.RenderStep(oldF.data(), newF.data(), out.data());
+    *stateAfter = SharedRandom().State();
+    return out;
+}
+
+std::string Describe(int32_t number, Size s, double p) {
+    return "effect " + std::to_string(number) + " at " + std::to_string(s.w) + " x " +
+           std::to_string(s.h) + ", p = " + std::to_string(p);
+}
+
+TEST(ParallelSteps, PoolGivesTheBytesOfTheWholeStepForEveryEffect) {
+    std::vector<std::unique_ptr<StepPool>> pools;
+    for (int n : kThreads) pools.push_back(std::make_unique<StepPool>(n));
+    for (const Size s : kSizes) {
+        const Frame oldF = RandomFrame(s.w, s.h, 11);
+        const Frame newF = RandomFrame(s.w, s.h, 12);
+        for (int32_t number = 0; number <= 38; ++number) {
+            for (double p : kProgress) {
+                const TransitionEffect fx = MakeStep(number, s.w, s.h, p * 1.5);
+                uint32_t expectedState = 0;
+                const Frame expected = WholeStep(fx, oldF, newF, 7, &expectedState);
+                for (const auto& pool : pools) {
+                    SharedRandom().Seed(7);
+                    Frame out(oldF.size(), 0);
+                    pool->RenderStep(fx, oldF.data(), newF.data(), out.data());
+                    ASSERT_TRUE(SameFrame(expected, out, s.w))
+                        << Describe(number, s, p) << ", " << pool->ThreadCount() << " threads";
+                    ASSERT_EQ(expectedState, SharedRandom().State()) << Describe(number, s, p);
+                }
+            }
+        }
+    }
+}
+
+// Any cut into bands, rendered one band after the other, gives the whole step; and each band
+// leaves every byte outside its rows as it was.
+TEST(ParallelSteps, EveryBandWritesExactlyItsOwnRows) {
+    std::mt19937 rng(19);
+    for (const Size s : kSizes) {
+        const Frame oldF = RandomFrame(s.w, s.h, 21);
+        const Frame newF = RandomFrame(s.w, s.h, 22);
+        const size_t rowBytes = static_cast<size_t>(s.w) * 3;
+        for (int32_t number = 1; number <= 37; ++number) {
+            for (double p : kProgress) {
+                const TransitionEffect fx = MakeStep(number, s.w, s.h, p * 1.5);
+                uint32_t state = 0;
+                const Frame expected = WholeStep(fx, oldF, newF, 3, &state);
+                SharedRandom().Seed(3);
+                Frame out(oldF.size(), 0);
+                int32_t row = 0;
+                while (row < s.h) {
+                    const int32_t end =
+                        std::min(s.h, row + std::uniform_int_distribution<int32_t>(1, 9)(rng));
+                    // Render the band into a frame of sentinels first: nothing outside changes.
+                    Frame marked(oldF.size(), 0xA5);
+                    fx.RenderRows(oldF.data(), newF.data(), marked.data(), row, end);
+                    for (size_t i = 0; i < marked.size(); ++i) {
+                        const int32_t y = static_cast<int32_t>(i / rowBytes);
+                        if (y >= row && y < end) continue;
+                        ASSERT_EQ(0xA5, marked[i]) << Describe(number, s, p) << ": band [" << row
+                                                   << ", " << end << ") wrote row " << y;
+                    }
+                    fx.RenderRows(oldF.data(), newF.data(), out.data(), row, end);
+                    row = end;
+                }
+                // The bands only read the generator: its state is still the seed.
+                ASSERT_EQ(3u, SharedRandom().State()) << Describe(number, s, p);
+                fx.FinishStep();
+                ASSERT_TRUE(SameFrame(expected, out, s.w)) << Describe(number, s, p);
+                ASSERT_EQ(state, SharedRandom().State()) << Describe(number, s, p);
+            }
+        }
+    }
+}
+
+// The random dissolve with several seeds past its midpoint (where draws decide pixels), on a
+// pool of each size, a few steps in a row: each step continues from the state the previous
+// left, as the single-threaded steps do.
+TEST(ParallelSteps, RandomDissolveDrawsAsOneThreadDoes) {
+    constexpr int32_t w = 97, h = 61;
+    const Frame oldF = RandomFrame(w, h, 31);
+    const Frame newF = RandomFrame(w, h, 32);
+    for (int n : kThreads) {
+        StepPool pool(n);
+        for (uint32_t seed : {1u, 12345u, 0xDEADBEEFu, 0u}) {
+            uint32_t single = seed, pooled = seed;
+            for (double p : {0.3, 0.6, 0.75, 0.9, 1.0}) {
+                const TransitionEffect fx = MakeStep(19, w, h, p * 1.5);
+                uint32_t after = 0;
+                const Frame expected = WholeStep(fx, oldF, newF, single, &after);
+                single = after;
+                SharedRandom().Seed(pooled);
+                Frame out(oldF.size(), 0);
+                pool.RenderStep(fx, oldF.data(), newF.data(), out.data());
+                pooled = SharedRandom().State();
+                ASSERT_TRUE(SameFrame(expected, out, w)) << "seed " << seed << ", p = " << p;
+                ASSERT_EQ(single, pooled) << "seed " << seed << ", p = " << p;
+            }
+        }
+    }
+}
+
+TEST(ParallelSteps, ThreadCountIsTheCoresAtMostEight) {
+    const int n = StepPool::DefaultThreadCount();
+    const unsigned cores = std::thread::hardware_concurrency();
+    EXPECT_EQ(cores <= 1 ? 1 : static_cast<int>(std::min(cores, 8u)), n);
+    EXPECT_EQ(1, StepPool(1).ThreadCount());
+    EXPECT_EQ(1, StepPool(0).ThreadCount());
+    EXPECT_EQ(8, StepPool(20).ThreadCount());
+    // Bands cover the rows once, in order, their sizes differing by at most one.
+    for (int32_t rows : {1, 7, 23, 1080}) {
+        for (int32_t bands : {1, 2, 3, 8, 32}) {
+            if (bands > rows) continue;
+            EXPECT_EQ(0, StepPool::BandStart(rows, bands, 0));
+            EXPECT_EQ(rows, StepPool::BandStart(rows, bands, bands));
+            for (int32_t i = 0; i < bands; ++i) {
+                const int32_t size = StepPool::BandStart(rows, bands, i + 1) - StepPool::BandStart(rows, bands, i);
+                EXPECT_TRUE(size == rows / bands || size == rows / bands + 1) << rows << " / " << bands;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace slide::test
