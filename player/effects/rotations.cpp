@@ -135,24 +135,31 @@ void ClipRun(const F& f, bool rising, int32_t lo, int32_t hi, int32_t& j0, int32
 // Rows and columns of one tile.
 constexpr int32_t kTileRows = 4;
 constexpr int32_t kTileColumns = 256;
+// Consecutive source pixels from this many on move as one block.
+constexpr int32_t kBlockPixels = 16;
 
-// Maps every output pixel (column j, row i from the top) through the rotation with
-// u = j + uShift and v = i + vShift and copies, for the run of columns j0..j0+n-1 of each row
-// whose sources lie inside the photo, those source pixels of `source` to the same pixels of
-// outFrame; then calls finish(row, j0, n) for each row with a run, row being the memory row.
+// Maps every output pixel (column j, row i from the top) of the band through the rotation with
+// u = j + uShift and v = i + vShift. In each row the run of columns whose sources lie inside
+// the photo shows those source pixels, blended over `background` with opacity s (s = 1: the
+// source pixels themselves); every other pixel of the row is the background's. That is what a
+// whole-frame copy of the background, the source pixels copied over it and the run blended
+// with the background leave, but the background is copied only around the runs.
 //
 // The turned coordinate xr = round(rowX + cs u) never decreases along a row when cs >= 0 and
 // never increases when cs < 0 (cs u is exact in double and monotone in u, and adding a fixed
 // term, adding 0.5 and truncating all keep the order); likewise yr = round(rowY - sn u). So
 // the columns whose xr and yr both lie in the photo's ranges form a single run.
-template <typename Finish>
 void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, int32_t vShift,
                 const AxisMap& columns, const AxisMap& rows, const uint8_t* source,
-                uint8_t* outFrame, const Finish& finish) {
+                const uint8_t* background, float s, uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const size_t stride = static_cast<size_t>(w) * 3;
-    if (columns.first > columns.last || rows.first > rows.last) return;
+    if (columns.first > columns.last || rows.first > rows.last) {
+        fx.CopyBand(outFrame, background);
+        return;
+    }
+    const bool blend = s != 1.0f;
     const double cs = r.cs;
     const double sn = r.sn;
     std::vector<double> colX(static_cast<size_t>(w)), colY(static_cast<size_t>(w));
@@ -191,6 +198,12 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
             rowY[t] = y;
             runStart[t] = j0;
             runEnd[t] = j1;
+            // The background around the run.
+            const size_t rowAt = static_cast<size_t>(h - 1 - (i0 + t)) * stride;
+            const size_t runAt = static_cast<size_t>(j0 < j1 ? j0 : w) * 3;
+            const size_t afterAt = static_cast<size_t>(j0 < j1 ? j1 : w) * 3;
+            std::memcpy(outFrame + rowAt, background + rowAt, runAt);
+            std::memcpy(outFrame + rowAt + afterAt, background + rowAt + afterAt, stride - afterAt);
             if (j0 < j1) {
                 bandStart = std::min(bandStart, j0);
                 bandEnd = std::max(bandEnd, j1);
@@ -213,62 +226,63 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                 for (int32_t k = 0; k < n; ++k) {
                     offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
                 }
-                uint8_t* out = outFrame + static_cast<size_t>(h - 1 - (i0 + t)) * stride +
-                               static_cast<size_t>(j0) * 3;
+                const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
+                                  static_cast<size_t>(j0) * 3;
                 // Every pixel but the row run's last is followed by one this loop writes later,
-                // so it may be written four bytes wide.
-                const int32_t wide = j1 < runEnd[t] ? j1 - j0 : j1 - j0 - 1;
-                for (int32_t k = 0; k < wide; ++k) {
-                    const uint8_t* px = source + offsets[k];
-                    if (offsets[k] <= wideLimit) {
-                        uint32_t value;
-                        std::memcpy(&value, px, 4);
-                        std::memcpy(out, &value, 4);
-                    } else {
-                        out[0] = px[0];
-                        out[1] = px[1];
-                        out[2] = px[2];
+                // so it may be written four bytes wide. Where a copied run's sources are
+                // consecutive pixels (a small or no turn) a stretch of them moves as one block.
+                uint8_t* const first = outFrame + at;
+                const int32_t wide = j1 < runEnd[t] ? n : n - 1;
+                int32_t k = 0;
+                while (k < n) {
+                    int32_t e = blend ? n : k + 1;
+                    while (e < n && offsets[e] == offsets[e - 1] + 3) ++e;
+                    if (!blend && e - k >= kBlockPixels) {
+                        std::memcpy(first + 3 * k, source + offsets[k], static_cast<size_t>(e - k) * 3);
+                        k = e;
+                        continue;
                     }
-                    out += 3;
-                }
-                if (wide < j1 - j0) {
-                    const uint8_t* px = source + offsets[wide];
-                    out[0] = px[0];
-                    out[1] = px[1];
-                    out[2] = px[2];
+                    for (; k < e; ++k) {
+                        const uint8_t* px = source + offsets[k];
+                        uint8_t* out = first + 3 * k;
+                        if (k < wide && offsets[k] <= wideLimit) {
+                            uint32_t value;
+                            std::memcpy(&value, px, 4);
+                            std::memcpy(out, &value, 4);
+                        } else {
+                            out[0] = px[0];
+                            out[1] = px[1];
+                            out[2] = px[2];
+                        }
+                    }
                 }
             }
         }
+        // The source pixels of each row's run, blended there with the background.
+        if (!blend) continue;
         for (int32_t t = 0; t < tileRows; ++t) {
-            if (runStart[t] < runEnd[t]) {
-                finish(h - 1 - (i0 + t), runStart[t], runEnd[t] - runStart[t]);
-            }
+            if (runStart[t] >= runEnd[t]) continue;
+            const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
+                              static_cast<size_t>(runStart[t]) * 3;
+            BlendBytes(outFrame + at, background + at, outFrame + at, s,
+                       static_cast<size_t>(runEnd[t] - runStart[t]) * 3);
         }
     }
 }
 
 // The spins: `source` reduced to scale s toward the top-left corner and turned by `degrees`,
-// blended with opacity s over a whole-frame copy of `background`:
-// each channel trunc((1 - s) * background + s * source), in double from the single s.
+// blended with opacity s over `background`: each channel trunc((1 - s) * background +
+// s * source), in double from the single s.
 void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* background,
           const uint8_t* source, uint8_t* outFrame) {
-    fx.CopyBand(outFrame, background);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const int32_t stride = w * 3;
     const Rotation r = MakeRotation(degrees, w, h);
     const AxisMap columns = ScaledAxis(s, w, 0, 3);
     const AxisMap rows = ScaledAxis(s, h, (h - 1) * stride, -stride);
-    // The turned source pixels are copied into outFrame, then blended there with the
-    // background; at full opacity the blend gives the source exactly and is left out.
-    DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source, outFrame,
-               [&](int32_t row, int32_t j0, int32_t n) {
-                   if (s == 1.0f) return;
-                   const size_t at =
-                       static_cast<size_t>(row) * stride + static_cast<size_t>(j0) * 3;
-                   BlendBytes(outFrame + at, background + at, outFrame + at, s,
-                              static_cast<size_t>(n) * 3);
-               });
+    DrawTurned(fx, r, (r.bw - w) / 2, (r.bh - h) / 2, columns, rows, source, background, s,
+               outFrame);
 }
 
 }  // namespace
@@ -277,7 +291,6 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
 // right, uncovering the new photo.
 void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
               uint8_t* outFrame) {
-    fx.CopyBand(outFrame, newFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const int32_t degrees = static_cast<int32_t>(fx.elapsed * 90 / fx.duration);
@@ -297,8 +310,8 @@ void TurnAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
 
     const int32_t stride = w * 3;
     DrawTurned(fx, r, (r.bw - w) / 2 - static_cast<int32_t>(lx), (r.bh - h) / 2 + shiftUp,
-               DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride), oldFrame, outFrame,
-               [](int32_t, int32_t, int32_t) {});
+               DirectAxis(w, 0, 3), DirectAxis(h, (h - 1) * stride, -stride), oldFrame, newFrame,
+               1.0f, outFrame);
 }
 
 // Effect 15: the old photo spins one full turn clockwise while it shrinks toward the top-left
