@@ -1,6 +1,10 @@
 #pragma once
 // The file operations of a build, so that the pipeline runs on the real file system of each
 // platform and on fault-injecting wrappers in tests.
+//
+// Nothing here opens an existing file for writing: every file a build writes is created new
+// (never through a symbolic link, never over another file), so no file of the user's or of
+// another user's choosing can be changed by a build.
 
 #include <cstdint>
 #include <memory>
@@ -10,44 +14,59 @@
 
 namespace slide::builder {
 
+// What a path names. A symbolic link counts as what it points to; one that points nowhere is
+// Other (the name is taken, but there is no file).
+enum class PathKind { Missing, File, Folder, Other };
+
 // A file being written.
 class OutputFile {
 public:
     virtual ~OutputFile() = default;
     virtual bool Write(const void* data, size_t count) = 0;           // at the end
     virtual bool WriteAt(uint64_t offset, const void* data, size_t count) = 0;
-    // Flushes and closes; false when this or any earlier write failed.
+    // Puts everything written so far on the disk itself (not only into the system's cache).
+    virtual bool Flush() = 0;
+    // Closes; false when this or any earlier write failed.
     virtual bool Close() = 0;
 };
 
 class BuildFileSystem {
 public:
     virtual ~BuildFileSystem() = default;
-    virtual bool FileExists(const std::string& path) = 0;    // a file, not a folder
-    virtual bool FolderExists(const std::string& path) = 0;
+    virtual PathKind Kind(const std::string& path) = 0;
+    bool FileExists(const std::string& path) { return Kind(path) == PathKind::File; }
+    bool FolderExists(const std::string& path) { return Kind(path) == PathKind::Folder; }
     virtual bool CreateFolder(const std::string& path) = 0;  // one level
+    // Creates a new folder inside `parent` (which ends with a separator) whose name begins
+    // with `prefix` and did not exist before, that only this user can enter. `folder` receives
+    // its path with a trailing separator.
+    virtual bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
+                                     std::string& folder) = 0;
+    virtual bool RemoveFolder(const std::string& path) = 0;  // an empty one
     virtual bool FileSize(const std::string& path, uint64_t& size) = 0;
-    // Creates or truncates `path` for writing.
-    virtual std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& path) = 0;
-    // Opens an existing file for writing at its end.
-    virtual std::unique_ptr<OutputFile> OpenForAppend(const std::string& path) = 0;
+    // Creates `path` for writing; fails when anything (a file, a folder, a symbolic link)
+    // already has that name.
+    virtual std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) = 0;
+    // Opens a regular file for reading; nullptr for anything else.
     virtual std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
-    // Moves `from` over `to`, replacing `to` if it exists.
+    // Moves `from` over `to`, replacing `to` if it exists; the move itself is on the disk when
+    // this returns.
     virtual bool MoveReplacing(const std::string& from, const std::string& to) = 0;
     // Why the most recent failed call failed, one line.
     virtual std::string LastError() const = 0;
 };
 
-// The real file system through the C++ standard library (the Linux tools and native tests).
+// The Linux tools' file system, through the POSIX calls (posix/std_file_system.cpp).
 class StdFileSystem final : public BuildFileSystem {
 public:
-    bool FileExists(const std::string& path) override;
-    bool FolderExists(const std::string& path) override;
+    PathKind Kind(const std::string& path) override;
     bool CreateFolder(const std::string& path) override;
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
+                             std::string& folder) override;
+    bool RemoveFolder(const std::string& path) override;
     bool FileSize(const std::string& path, uint64_t& size) override;
-    std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& path) override;
-    std::unique_ptr<OutputFile> OpenForAppend(const std::string& path) override;
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
     bool MoveReplacing(const std::string& from, const std::string& to) override;

@@ -1,7 +1,9 @@
 #include "builder/app/build_pipeline.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -13,23 +15,9 @@ void ThreadSleeper::SleepMs(int32_t ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool BytesPlayerTemplate::WriteTo(const std::string& path, BuildFileSystem& files,
-                                  std::string* error) {
-    if (bytes_.empty()) {
-        if (error) *error = "the player program is missing";
-        return false;
-    }
-    auto out = files.CreateOrTruncate(path);
-    if (!out) {
-        if (error) *error = files.LastError();
-        return false;
-    }
-    const bool written = out->Write(bytes_.data(), bytes_.size());
-    if (!out->Close() || !written) {
-        if (error) *error = files.LastError();
-        return false;
-    }
-    return true;
+std::span<const uint8_t> BytesPlayerTemplate::Bytes(std::string* error) {
+    if (bytes_.empty() && error) *error = "the player program is missing";
+    return bytes_;
 }
 
 namespace {
@@ -49,8 +37,28 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
+bool HasBidiControl(const std::string& name, const std::u16string& nameUtf16) {
+    auto isBidi = [](uint32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); };
+    if (!nameUtf16.empty()) {
+        for (char16_t c : nameUtf16) {
+            if (isBidi(c)) return true;
+        }
+        return false;
+    }
+    // UTF-8: U+202A..U+202E are E2 80 AA..AE, U+2066..U+2069 are E2 81 A6..A9.
+    for (size_t i = 0; i + 2 < name.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(name[i]);
+        const auto b1 = static_cast<unsigned char>(name[i + 1]);
+        const auto b2 = static_cast<unsigned char>(name[i + 2]);
+        if (b0 != 0xE2) continue;
+        if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) return true;
+    }
+    return false;
+}
+
 std::string CheckSaverName(const std::string& name, const std::string& outputFolder,
-                           size_t maxPathLength) {
+                           size_t maxPathLength, size_t maxNameBytes,
+                           const std::u16string& nameUtf16) {
     const std::string refused = "The name " + Quoted(name) + " cannot be used as a file name: ";
     if (name.empty()) return kEnterSaverName;
     for (unsigned char c : name) {
@@ -65,6 +73,12 @@ std::string CheckSaverName(const std::string& name, const std::string& outputFol
                 break;
         }
     }
+    if (HasBidiControl(name, nameUtf16)) {
+        // Not quoted: the character would turn the message around as it turns the name.
+        return "The name cannot be used as a file name: it contains a character that changes the "
+               "direction of the text (U+202A to U+202E or U+2066 to U+2069), so the file's name "
+               "would display differently from what it is.";
+    }
     if (name == "." || name == "..") return refused + "it names a folder.";
     if (name.back() == '.' || name.back() == ' ') {
         return refused + "it ends with a dot or a space.";
@@ -73,6 +87,12 @@ std::string CheckSaverName(const std::string& name, const std::string& outputFol
     if (name.size() >= kSaverNameBytes) {
         return "The name is " + std::to_string(name.size()) + " characters long; at most " +
                std::to_string(kSaverNameBytes - 1) + " fit.";
+    }
+    // ".scr", ".tmp" and the staging file's ".new" are all four bytes long.
+    if (name.size() + 4 > maxNameBytes) {
+        return "The name is too long for a file name: with its extension \".scr\" it takes " +
+               std::to_string(name.size() + 4) + " bytes, at most " + std::to_string(maxNameBytes) +
+               " are possible.";
     }
     const size_t resultLength = outputFolder.size() + name.size() + 4;  // ".scr"
     if (resultLength > maxPathLength) {
@@ -86,11 +106,39 @@ std::string CheckSaverName(const std::string& name, const std::string& outputFol
 std::string ChooseFreeFileName(BuildFileSystem& files, const std::string& folder,
                                const std::string& name, const std::string& extension) {
     std::string candidate = folder + name + extension;
-    for (int k = 1; files.FileExists(candidate) || files.FolderExists(candidate); ++k) {
+    for (int k = 1; files.Kind(candidate) != PathKind::Missing; ++k) {
         if (k > 999) return {};
         candidate = folder + name + "~" + std::to_string(k) + extension;
     }
     return candidate;
+}
+
+bool BeginsWithWorkingHeader(ReadableFile& file, const std::string& name) {
+    uint8_t b[4];
+    if (!file.ReadAt(0, b, 4)) return false;
+    const int32_t effectCount = LoadI32(b);
+    if (effectCount < 0) return false;
+    // effectCount, the entries, imageCount, the frame size, orderMode, playTime: then the name.
+    const uint64_t nameOffset = 4 + 4 * uint64_t(effectCount) + 24;
+    std::vector<uint8_t> field(kSaverNameBytes);
+    if (!file.ReadAt(nameOffset, field.data(), field.size())) return false;
+    PayloadHeader ours;
+    ours.SetSaverName(name);
+    return std::memcmp(field.data(), ours.saverName.data(), kSaverNameBytes) == 0;
+}
+
+bool BeginsWithPlayer(ReadableFile& file, std::span<const uint8_t> player) {
+    const uint64_t size = file.Size();
+    if (size == 0 || player.empty()) return false;
+    const size_t compare = static_cast<size_t>(std::min<uint64_t>(size, player.size()));
+    std::vector<uint8_t> chunk(kChunkBytes);
+    for (size_t at = 0; at < compare; at += kChunkBytes) {
+        const size_t n = std::min(kChunkBytes, compare - at);
+        if (!file.ReadAt(at, chunk.data(), n) || !std::equal(chunk.begin(), chunk.begin() + n, player.begin() + at)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Sleeper& sleeper,
@@ -174,6 +222,27 @@ bool ReadExported(BuildFileSystem& files, const std::string& path, std::vector<u
     return true;
 }
 
+// The first of `name` + `extension`, `name`~1 + `extension` ... that is free, or that holds a
+// leftover of an earlier build (`isOurs`), which is removed. Files of anyone else's stay
+// untouched. Empty when none of the names can be used.
+template <typename IsOurs>
+std::string ChooseOwnFileName(BuildFileSystem& files, const std::string& folder,
+                              const std::string& name, const std::string& extension, IsOurs isOurs) {
+    for (int k = 0; k <= 999; ++k) {
+        std::string candidate = folder + name;
+        if (k > 0) candidate.append("~").append(std::to_string(k));
+        candidate.append(extension);
+        const PathKind kind = files.Kind(candidate);
+        if (kind == PathKind::Missing) return candidate;
+        if (kind != PathKind::File) continue;
+        std::unique_ptr<ReadableFile> existing = files.OpenForRead(candidate);
+        const bool ours = existing && isOurs(*existing);
+        existing.reset();
+        if (ours && files.RemoveFile(candidate)) return candidate;
+    }
+    return {};
+}
+
 class Build {
 public:
     Build(const BuildRequest& request, BuildPorts& ports) : req_(request), p_(ports) {}
@@ -181,13 +250,15 @@ public:
     BuildResult Run(BusyFlag& busy) {
         if (req_.photos.empty()) return Refuse(BuildOutcome::NothingOnWorkspace, kNothingOnWorkspace);
         if (req_.nameText.empty()) return Refuse(BuildOutcome::NoName, kEnterSaverName);
-        const std::string bad = CheckSaverName(req_.nameText, req_.outputFolder, req_.maxPathLength);
+        const std::string bad = CheckSaverName(req_.nameText, req_.outputFolder, req_.maxPathLength,
+                                               req_.maxNameBytes, req_.nameUtf16);
         if (!bad.empty()) return Refuse(BuildOutcome::BadName, bad);
         if (!busy.TryAcquire()) {
             result_.outcome = BuildOutcome::AlreadyBusy;
             return result_;
         }
         Steps();
+        RemovePrivateFolder();  // whatever the outcome, nothing of ours stays in the temporary folder
         if (result_.outcome != BuildOutcome::Stopped) {
             if (result_.outcome == BuildOutcome::Failed) SetProgress(0);
             busy.Release();
@@ -217,8 +288,14 @@ private:
                         " does not exist and cannot be created: " + p_.files.LastError());
         }
         const std::string& name = req_.nameText;
-        result_.workingPath = req_.outputFolder + name + ".tmp";
         result_.resultPath = req_.outputFolder + name + ".scr";
+        // A <name>.tmp of the user's own stays; one left by an earlier build of this name is
+        // replaced.
+        result_.workingPath = ChooseOwnFileName(p_.files, req_.outputFolder, name, ".tmp",
+                                                [&](ReadableFile& f) { return BeginsWithWorkingHeader(f, name); });
+        if (result_.workingPath.empty()) {
+            return Fail("no free name for the working file beside " + Quoted(result_.resultPath));
+        }
 
         PayloadHeader header;
         header.effectNumbers.assign(n, kCrossFadeEffect);
@@ -229,7 +306,7 @@ private:
         header.playTime = static_cast<double>(req_.playSeconds);
         header.SetSaverName(name);
 
-        working_ = p_.files.CreateOrTruncate(result_.workingPath);
+        working_ = p_.files.CreateExclusive(result_.workingPath);
         if (!working_) return Fail(CannotWrite(result_.workingPath));
         workingCreated_ = true;
         OutputFileSink sink(*working_);
@@ -237,6 +314,11 @@ private:
         if (!writer.WriteHeader(header)) return Fail(CannotWrite(result_.workingPath));
         if (!WaitForFile(p_.files, p_.sleeper, result_.workingPath, req_.waitTimeoutMs)) {
             return Fail("the working file " + Quoted(result_.workingPath) + " did not appear");
+        }
+        if (!p_.files.CreatePrivateFolder(req_.tempFolder, "slidesmith-", privateFolder_)) {
+            privateFolder_.clear();
+            return Fail("no folder of its own can be made in the temporary folder " +
+                        Quoted(req_.tempFolder) + ": " + p_.files.LastError());
         }
 
         for (size_t i = 0; i < n; ++i) {
@@ -276,7 +358,16 @@ private:
     bool AddPhoto(size_t i, PayloadWriter& writer) {
         const PhotoEntry& photo = req_.photos[i];
         const std::string path = photo.path;
-        if (!p_.files.FileExists(path)) return Skip(i, "the file does not exist (any more)");
+        switch (p_.files.Kind(path)) {
+            case PathKind::File:
+                break;
+            case PathKind::Missing:
+                return Skip(i, "the file does not exist (any more)");
+            case PathKind::Folder:
+                return Skip(i, "it is a folder, not a photo file");
+            case PathKind::Other:
+                return Skip(i, "it is not a regular file");
+        }
 
         FrameBuffer frame;
         if (!frame.Allocate(req_.frameWidth, req_.frameHeight)) {
@@ -287,50 +378,62 @@ private:
         if (!RenderPhotoToFrame(p_.imaging, path, frame, &error)) {
             return Skip(i, "it cannot be decoded as a picture (" + error + ")");
         }
-        const std::string tempPhoto =
-            ChooseFreeFileName(p_.files, req_.tempFolder, photo.name, photo.extension);
-        if (tempPhoto.empty()) return Skip(i, "no free temporary file name in " + req_.tempFolder);
-        const ExportResult exported = p_.imaging.ExportFrame(frame, tempPhoto, kBuildQuality);
+        tempPhoto_ = ChooseFreeFileName(p_.files, privateFolder_, photo.name, photo.extension);
+        if (tempPhoto_.empty()) return Skip(i, "no free temporary file name in " + privateFolder_);
+        // The name is taken exclusively first; the exporter then writes the file of that name
+        // inside the folder no one else can enter.
+        std::unique_ptr<OutputFile> claim = p_.files.CreateExclusive(tempPhoto_);
+        if (!claim || !claim->Close()) {
+            const std::string why = CannotWrite(tempPhoto_);
+            tempPhoto_.clear();
+            return Fail(why);
+        }
+        claim.reset();
+        const ExportResult exported = p_.imaging.ExportFrame(frame, tempPhoto_, kBuildQuality);
         frame.Release();
         switch (exported.status) {
             case ExportResult::Status::Saved:
                 break;
             case ExportResult::Status::NoEncoder:
             case ExportResult::Status::Unsupported:
-                RemoveIfExists(tempPhoto);
+                RemoveTempPhoto();
                 return Skip(i, exported.message);
-            case ExportResult::Status::Failed:
-                RemoveIfExists(tempPhoto);
+            case ExportResult::Status::Failed: {
+                const std::string where = tempPhoto_;
+                RemoveTempPhoto();
                 return Fail("the photo " + Quoted(path) + " could not be written to " +
-                            Quoted(tempPhoto) + ": " + exported.message);
+                            Quoted(where) + ": " + exported.message);
+            }
         }
-        if (!WaitForFile(p_.files, p_.sleeper, tempPhoto, req_.waitTimeoutMs)) {
-            return Fail("the temporary photo file " + Quoted(tempPhoto) + " did not appear");
+        if (!WaitForFile(p_.files, p_.sleeper, tempPhoto_, req_.waitTimeoutMs)) {
+            return Fail("the temporary photo file " + Quoted(tempPhoto_) + " did not appear");
         }
         std::vector<uint8_t> bytes;
-        const bool read = ReadExported(p_.files, tempPhoto, bytes, error);
-        RemoveIfExists(tempPhoto);
-        if (!read) return Fail("the temporary photo file " + Quoted(tempPhoto) + " cannot be read: " + error);
+        const std::string where = tempPhoto_;
+        const bool read = ReadExported(p_.files, tempPhoto_, bytes, error);
+        RemoveTempPhoto();
+        if (!read) return Fail("the temporary photo file " + Quoted(where) + " cannot be read: " + error);
         if (!writer.WriteRecord(bytes)) return Fail(CannotWrite(result_.workingPath));
         ++result_.recordsWritten;
         return true;
     }
 
-    // Player program, L, payload, L into a file beside the result; then moved over it.
+    // Player program, L, payload, L into a new file beside the result, flushed to the disk,
+    // then moved over the result.
     bool WriteResult() {
         const std::string& name = req_.nameText;
-        staging_ = ChooseFreeFileName(p_.files, req_.outputFolder, name, ".new");
-        if (staging_.empty()) return Fail("no free file name beside " + Quoted(result_.resultPath));
         std::string error;
-        stagingCreated_ = true;
-        if (!p_.player.WriteTo(staging_, p_.files, &error)) {
-            return Fail("the player program could not be written to " + Quoted(staging_) + ": " + error);
-        }
-        if (!WaitForFile(p_.files, p_.sleeper, staging_, req_.waitTimeoutMs)) {
-            return Fail("the file " + Quoted(staging_) + " did not appear");
-        }
-        auto out = p_.files.OpenForAppend(staging_);
+        const std::span<const uint8_t> program = p_.player.Bytes(&error);
+        if (program.empty()) return Fail("the player program could not be written: " + error);
+        // A staging file left by a build that was killed is ours to replace; anything else of
+        // that name stays.
+        staging_ = ChooseOwnFileName(p_.files, req_.outputFolder, name, ".new",
+                                     [&](ReadableFile& f) { return BeginsWithPlayer(f, program); });
+        if (staging_.empty()) return Fail("no free file name beside " + Quoted(result_.resultPath));
+        auto out = p_.files.CreateExclusive(staging_);
         if (!out) return Fail(CannotWrite(staging_));
+        stagingCreated_ = true;
+        if (!out->Write(program.data(), program.size())) return Fail(CannotWrite(staging_));
         uint64_t length = 0;
         if (!p_.files.FileSize(result_.workingPath, length)) {
             return Fail("the working file " + Quoted(result_.workingPath) + " cannot be read: " +
@@ -347,7 +450,10 @@ private:
         if (!CopyInChunks(*in, length, *out, p_.sleeper, req_.pauses.perChunkMs).ok) {
             return Fail(CannotWrite(staging_));
         }
-        if (!WriteU32(*out, l) || !out->Close()) return Fail(CannotWrite(staging_));
+        // On the disk before it takes the result's name: a power cut never leaves a
+        // half-written screen saver in place of the old one.
+        if (!WriteU32(*out, l) || !out->Flush() || !out->Close()) return Fail(CannotWrite(staging_));
+        out.reset();
         in.reset();
         if (!p_.files.MoveReplacing(staging_, result_.resultPath)) {
             return Fail("the finished screen saver could not be moved to " +
@@ -377,9 +483,21 @@ private:
         working_.reset();
         if (workingCreated_) RemoveIfExists(result_.workingPath);
         if (stagingCreated_) RemoveIfExists(staging_);
+        RemoveTempPhoto();
         result_.outcome = BuildOutcome::Failed;
         result_.message = "The screen saver could not be built: " + why;
         return false;
+    }
+
+    void RemoveTempPhoto() {
+        if (!tempPhoto_.empty()) RemoveIfExists(tempPhoto_);
+        tempPhoto_.clear();
+    }
+
+    void RemovePrivateFolder() {
+        RemoveTempPhoto();
+        if (!privateFolder_.empty()) p_.files.RemoveFolder(privateFolder_);
+        privateFolder_.clear();
     }
 
     void RemoveIfExists(const std::string& path) {
@@ -395,6 +513,8 @@ private:
     BuildResult result_;
     std::unique_ptr<OutputFile> working_;
     bool workingCreated_ = false;
+    std::string privateFolder_;  // made for this build inside the temporary folder
+    std::string tempPhoto_;      // the exported photo in it, while it exists
     std::string staging_;
     bool stagingCreated_ = false;
 };

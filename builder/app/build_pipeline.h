@@ -2,11 +2,15 @@
 // Building <name>.scr: the payload is assembled photo by photo in the working file
 // <name>.tmp (header first, then one record per fitted and exported photo), then the player
 // program, the payload length L, the payload and L again are written beside the result and
-// moved over <name>.scr only when complete.
+// moved over <name>.scr only when complete and on the disk. Every file is created new: a file
+// of that name that is not a leftover of ours stays untouched and a free name beside it is
+// used, and the exported photos go into a folder made for this build that only this user can
+// enter, removed again at the end.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ inline constexpr char kEnterSaverName[] = "Please enter screen saver's name.";
 inline constexpr char kMessageCaption[] = "Velkar ScreenSaver Builder";
 inline constexpr size_t kChunkBytes = 65536;
 inline constexpr size_t kMaxPathChars = 259;  // a Windows path without its zero byte
+inline constexpr size_t kMaxNameBytes = 255;  // one name in a folder (NAME_MAX on Linux)
 
 // The progress bar: 0 to 100.
 class BuildProgress {
@@ -56,18 +61,19 @@ public:
     void SleepMs(int32_t ms) override;
 };
 
-// Writes the player program to a path.
+// The player program that begins every screen saver.
 class PlayerTemplate {
 public:
     virtual ~PlayerTemplate() = default;
-    virtual bool WriteTo(const std::string& path, BuildFileSystem& files, std::string* error) = 0;
+    // The program's bytes, valid while the template lives; empty (with a reason) when missing.
+    virtual std::span<const uint8_t> Bytes(std::string* error) = 0;
 };
 
 // A player program held in memory.
 class BytesPlayerTemplate final : public PlayerTemplate {
 public:
     explicit BytesPlayerTemplate(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    bool WriteTo(const std::string& path, BuildFileSystem& files, std::string* error) override;
+    std::span<const uint8_t> Bytes(std::string* error) override;
 
 private:
     std::vector<uint8_t> bytes_;
@@ -110,6 +116,10 @@ struct BuildRequest {
     std::string outputFolder;  // ends with a path separator
     std::string tempFolder;    // ends with a path separator
     size_t maxPathLength = kMaxPathChars;
+    size_t maxNameBytes = kMaxNameBytes;  // longest name in a folder, extension included
+    // The name as UTF-16 where the platform's narrow names are not UTF-8 (Windows: the ANSI
+    // code page); empty when `nameText` is UTF-8.
+    std::u16string nameUtf16;
     BuildPauses pauses;
     int32_t waitTimeoutMs = 5000;  // longest wait for a file that was just written
 };
@@ -149,14 +159,29 @@ struct BuildResult {
     std::vector<SkippedPhoto> skipped;
 };
 
-// Empty when `name` can be used as <name>.scr inside `outputFolder`; otherwise why not.
+// Empty when `name` can be used as <name>.scr (and <name>.tmp beside it) inside
+// `outputFolder`; otherwise why not. The name's characters are read from `nameUtf16` when it
+// is given, else from `name` as UTF-8.
 std::string CheckSaverName(const std::string& name, const std::string& outputFolder,
-                           size_t maxPathLength);
+                           size_t maxPathLength, size_t maxNameBytes = kMaxNameBytes,
+                           const std::u16string& nameUtf16 = {});
 
-// `folder` + `name` + `extension`, or, when that file exists, the first of
-// `name`~1 ... `name`~999 with the same extension that does not. Empty when none is free.
+// Whether `name` holds a character that reorders how the text around it is displayed
+// (U+202A to U+202E, U+2066 to U+2069), as UTF-8 bytes or, when given, as UTF-16.
+bool HasBidiControl(const std::string& name, const std::u16string& nameUtf16 = {});
+
+// `folder` + `name` + `extension`, or, when that name is taken, the first of
+// `name`~1 ... `name`~999 with the same extension that is not. Empty when none is free.
 std::string ChooseFreeFileName(BuildFileSystem& files, const std::string& folder,
                                const std::string& name, const std::string& extension);
+
+// Whether the file at `path` begins with the payload header that a build of `name` writes
+// first into its working file (any counts, the name in the 260-byte field).
+bool BeginsWithWorkingHeader(ReadableFile& file, const std::string& name);
+
+// Whether the file is a staging copy of `player` that a build left behind: non-empty, and its
+// first bytes are the player program (or the part of it written before the build ended).
+bool BeginsWithPlayer(ReadableFile& file, std::span<const uint8_t> player);
 
 struct ChunkCopy {
     bool ok = false;

@@ -13,6 +13,7 @@
 #include "builder/cli/player_template.h"
 #include "imaging/linux_imaging_backend.h"
 #include "player/engine/payload_reader.h"
+#include "posix/regular_file.h"
 
 namespace slide::cli {
 
@@ -196,19 +197,26 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     }
     request.foldersToCreate = MissingFolders(request.outputFolder);
     request.tempFolder = env.tempFolder;
-    request.maxPathLength = 4095;
+    request.maxPathLength = 4095;  // PATH_MAX without its zero byte
+    request.maxNameBytes = kMaxNameBytes;
     request.pauses = {0, 0};
 
     std::vector<uint8_t> playerBytes = env.player;
     if (!playerPath.empty()) {
-        if (!ReadWholeFile(playerPath, playerBytes) || playerBytes.empty()) {
-            err << "slidesmith build: cannot read the player program " << playerPath << "\n";
+        std::string problem;
+        if (!ReadRegularFile(playerPath, playerBytes, problem)) {
+            err << "slidesmith build: the player program " << playerPath << " " << problem << "\n";
+            return 1;
+        }
+        if (playerBytes.empty()) {
+            err << "slidesmith build: the player program " << playerPath << " is empty\n";
             return 1;
         }
     }
     // Refusals about the request come first; a missing player only matters for a real build.
     const bool refused = request.photos.empty() || request.nameText.empty() ||
-                         !CheckSaverName(request.nameText, request.outputFolder, request.maxPathLength).empty();
+                         !CheckSaverName(request.nameText, request.outputFolder, request.maxPathLength,
+                                        request.maxNameBytes).empty();
     if (playerBytes.empty() && !refused) {
         err << "slidesmith build: this slidesmith was built without the Windows player "
                "(slideplayer.scr); build the win32 preset first and rebuild, or pass --player FILE\n";

@@ -6,6 +6,8 @@
 
 #include "player/engine/file_access.h"
 #include "player/engine/payload_reader.h"
+#include "player/engine/record_cursor.h"
+#include "posix/regular_file.h"
 
 namespace slide::cli {
 
@@ -22,13 +24,18 @@ const char* OrderModeName(int32_t mode) {
 }  // namespace
 
 int RunInspect(const std::string& path, std::ostream& out, std::ostream& err) {
-    std::unique_ptr<DiskFile> file = DiskFile::Open(path);
+    std::string problem;
+    std::unique_ptr<ReadableFile> file = OpenRegularFile(path, problem);
     if (!file) {
-        err << "slidesmith: cannot open " << path << "\n";
+        err << "slidesmith: " << path << " " << problem << "\n";
         return 1;
     }
+    return RunInspect(*file, path, out, err);
+}
+
+int RunInspect(ReadableFile& file, const std::string& path, std::ostream& out, std::ostream& err) {
     PlayerState state;
-    const HeaderReadResult header = ReadHeaderFields(*file, state);
+    const HeaderReadResult header = ReadHeaderFields(file, state);
     if (!header.usable) {
         err << "no usable payload: " << header.problem << "\n";
         return 1;
@@ -54,8 +61,9 @@ int RunInspect(const std::string& path, std::ostream& out, std::ostream& err) {
     out << "images:        " << state.imageCount << "\n";
 
     int damaged = 0;
+    RecordCursor records(file, state.effectList.size());
     for (int32_t i = 0; i < state.imageCount; ++i) {
-        const RecordLocation loc = LocateRecord(*file, state.effectList.size(), i);
+        const RecordLocation loc = records.Next();
         out << "  record " << std::setw(3) << i << ": ";
         if (!loc.lengthRead) {
             out << "missing (no record length)\n";
@@ -74,7 +82,7 @@ int RunInspect(const std::string& path, std::ostream& out, std::ostream& err) {
         }
         uint8_t magic[8] = {};
         const size_t n = std::min<size_t>(loc.byteLength, sizeof magic);
-        file->ReadAt(loc.dataOffset, magic, n);
+        file.ReadAt(loc.dataOffset, magic, n);
         out << loc.byteLength << " bytes, " << ImageFormatName(DetectImageFormat(magic, n)) << "\n";
     }
     if (damaged > 0) out << damaged << " record(s) unavailable: the player shows them black\n";

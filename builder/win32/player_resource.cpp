@@ -36,18 +36,15 @@ int WritePlayerTemplate(int id, const char* type, const std::string& path) {
     return ok && closed && written == size ? 1 : 0;
 }
 
-bool ResourcePlayerTemplate::WriteTo(const std::string& path, BuildFileSystem&, std::string* error) {
+std::span<const uint8_t> ResourcePlayerTemplate::Bytes(std::string* error) {
+    // Resource memory stays mapped while the module is loaded.
     const void* bytes = nullptr;
     DWORD size = 0;
     if (!FindPlayer(id_, type_.c_str(), bytes, size)) {
         if (error) *error = "the player program resource " + type_ + " " + std::to_string(id_) + " is missing";
-        return false;
+        return {};
     }
-    if (WritePlayerTemplate(id_, type_.c_str(), path) != 1) {
-        if (error) *error = "the file cannot be created or written (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    return true;
+    return {static_cast<const uint8_t*>(bytes), size};
 }
 
 void WinExecInstaller::Install(const std::string& resultPath) {

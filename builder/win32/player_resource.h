@@ -19,7 +19,7 @@ class ResourcePlayerTemplate final : public PlayerTemplate {
 public:
     explicit ResourcePlayerTemplate(int id = kPlayerResourceId, std::string type = kPlayerResourceType)
         : id_(id), type_(std::move(type)) {}
-    bool WriteTo(const std::string& path, BuildFileSystem& files, std::string* error) override;
+    std::span<const uint8_t> Bytes(std::string* error) override;
 
 private:
     int id_;

@@ -37,6 +37,10 @@ public:
         if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return Fail();
         return WriteAll(data, count);
     }
+    bool Flush() override {
+        if (file_ == INVALID_HANDLE_VALUE || failed_) return false;
+        return FlushFileBuffers(file_) ? true : Fail();
+    }
     bool Close() override {
         if (file_ == INVALID_HANDLE_VALUE) return false;
         const BOOL closed = CloseHandle(file_);
@@ -98,18 +102,48 @@ private:
 
 void Win32FileSystem::Remember() { lastError_ = ErrorText(GetLastError()); }
 
-bool Win32FileSystem::FileExists(const std::string& path) {
+PathKind Win32FileSystem::Kind(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool Win32FileSystem::FolderExists(const std::string& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
+    }
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    if (a & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+    return PathKind::File;
 }
 
 bool Win32FileSystem::CreateFolder(const std::string& path) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    Remember();
+    return false;
+}
+
+bool Win32FileSystem::CreatePrivateFolder(const std::string& parent, const std::string& prefix,
+                                          std::string& folder) {
+    // A name that did not exist: CreateDirectory fails on any existing name instead of
+    // entering it, so a folder or link planted under a guessed name is never used. The
+    // per-user temporary folder is not open to other users.
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    uint32_t seed = static_cast<uint32_t>(counter.QuadPart) ^ (GetCurrentProcessId() << 16) ^ GetTickCount();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 1664525u + 1013904223u;
+        char suffix[16];
+        wsprintfA(suffix, "%08lx", static_cast<unsigned long>(seed));
+        const std::string path = parent + prefix + suffix;
+        if (CreateDirectoryA(path.c_str(), nullptr)) {
+            folder = path + "\\";
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    Remember();
+    return false;
+}
+
+bool Win32FileSystem::RemoveFolder(const std::string& path) {
+    if (RemoveDirectoryA(path.c_str())) return true;
     Remember();
     return false;
 }
@@ -124,17 +158,9 @@ bool Win32FileSystem::FileSize(const std::string& path, uint64_t& size) {
     return true;
 }
 
-std::unique_ptr<OutputFile> Win32FileSystem::CreateOrTruncate(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        Remember();
-        return nullptr;
-    }
-    return std::make_unique<Win32OutputFile>(h, &lastError_);
-}
-
-std::unique_ptr<OutputFile> Win32FileSystem::OpenForAppend(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::unique_ptr<OutputFile> Win32FileSystem::CreateExclusive(const std::string& path) {
+    // CREATE_NEW: fails on any existing name, a link included, instead of opening it.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         Remember();
         return nullptr;
@@ -150,6 +176,11 @@ std::unique_ptr<ReadableFile> Win32FileSystem::OpenForRead(const std::string& pa
         return nullptr;
     }
     LARGE_INTEGER size;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        lastError_ = "not a regular file";
+        CloseHandle(h);
+        return nullptr;
+    }
     if (!GetFileSizeEx(h, &size)) {
         Remember();
         CloseHandle(h);

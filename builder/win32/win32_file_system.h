@@ -7,12 +7,13 @@ namespace slide::builder {
 
 class Win32FileSystem final : public BuildFileSystem {
 public:
-    bool FileExists(const std::string& path) override;
-    bool FolderExists(const std::string& path) override;
+    PathKind Kind(const std::string& path) override;
     bool CreateFolder(const std::string& path) override;
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
+                             std::string& folder) override;
+    bool RemoveFolder(const std::string& path) override;
     bool FileSize(const std::string& path, uint64_t& size) override;
-    std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& path) override;
-    std::unique_ptr<OutputFile> OpenForAppend(const std::string& path) override;
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
     bool MoveReplacing(const std::string& from, const std::string& to) override;

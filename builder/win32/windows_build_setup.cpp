@@ -5,6 +5,15 @@
 
 namespace slide::builder {
 
+std::u16string AnsiToUtf16(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return std::u16string(wide.begin(), wide.end());
+}
+
 bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<PhotoEntry>& photos,
                              int32_t playSeconds, BuildRequest& request, std::string* error) {
     char documents[MAX_PATH] = {};
@@ -25,6 +34,7 @@ bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<Phot
 
     request = BuildRequest{};
     request.nameText = nameText;
+    request.nameUtf16 = AnsiToUtf16(nameText);
     request.photos = photos;
     request.playSeconds = playSeconds;
     request.frameWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -34,6 +44,7 @@ bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<Phot
     request.tempFolder = temp;
     if (request.tempFolder.back() != '\\') request.tempFolder += '\\';
     request.maxPathLength = MAX_PATH - 1;
+    request.maxNameBytes = kMaxNameBytes;  // a name in a folder: 255 characters
     request.pauses = BuildPauses{};
     return true;
 }

@@ -12,10 +12,14 @@ namespace slide::builder {
 inline constexpr char kProductFolderName[] = "Velkar ScreenSaver Builder";
 inline constexpr char kOutputFolderName[] = "Screen Saver";
 
+// `text` in the ANSI code page (the narrow names of the Windows programs) as UTF-16.
+std::u16string AnsiToUtf16(const std::string& text);
+
 // Fills the request for a build of `photos` named `nameText`: output folder
 // <documents>\Velkar ScreenSaver Builder\Screen Saver\ (the product and output folders are
 // created when missing, the documents folder is not), the system's temporary folder, the
-// primary display's size read once, and the window's pauses. False with a reason when the
+// primary display's size read once, the window's pauses, and the name's characters (so that
+// a name is checked for what it displays as, whatever the code page). False with a reason when the
 // documents or temporary folder cannot be determined.
 bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<PhotoEntry>& photos,
                              int32_t playSeconds, BuildRequest& request, std::string* error);

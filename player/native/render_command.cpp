@@ -8,6 +8,7 @@
 
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
+#include "player/engine/record_cursor.h"
 #include "player/engine/render_loop.h"
 #include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
@@ -27,7 +28,7 @@ const char kRenderUsage[] =
     "  --size WxH     screen size (default: the size the photos were stored at); photos are\n"
     "                 resampled to it as the player does on a screen of that size\n"
     "  --seconds S    show time to play, above 0 and up to 86400 (default: one full cycle\n"
-    "                 through all photos, photo count x play time)\n"
+    "                 through the photos the file holds, their count x play time)\n"
     "  --fps N        transition steps per second of show time, 1 to 100 (default 25): each\n"
     "                 step costs 1000/N ms, the player's 10 ms sleep included\n"
     "\n"
@@ -187,7 +188,15 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     PlayerState& state = show->state;
-    if (!seconds) seconds = std::min(kMaxSeconds, state.imageCount * state.playTime);
+    if (!seconds) {
+        // One cycle through the photos that are there: a header may count far more records
+        // than the file holds. With none at all the show is one black photo long.
+        int32_t existing = 0;
+        if (std::unique_ptr<ReadableFile> f = show->opener.Open()) {
+            existing = CountExistingRecords(*f, state.effectList.size(), state.imageCount);
+        }
+        seconds = std::min(kMaxSeconds, std::max(existing, 1) * state.playTime);
+    }
 
     const std::filesystem::path dir(options["--out"]);
     std::error_code ec;

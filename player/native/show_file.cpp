@@ -1,28 +1,16 @@
 #include "player/native/show_file.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace slide::native {
 
 std::unique_ptr<Show> OpenShow(const std::string& path, std::optional<Size> screen,
                                std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) {
-        error = path + ": no such file";
-        return nullptr;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = path + ": not a regular file";
-        return nullptr;
-    }
     auto show = std::make_unique<Show>(path);
     {
-        std::unique_ptr<ReadableFile> file = show->opener.Open();
+        std::string problem;
+        std::unique_ptr<ReadableFile> file = OpenRegularFile(path, problem);
         if (!file) {
-            error = path + ": cannot be opened for reading";
+            error = path + ": " + (problem == "does not exist" ? "no such file" : problem);
             return nullptr;
         }
         PlayerState probe;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "builder/app/build_pipeline.h"
@@ -21,14 +26,14 @@ public:
     std::string failingSuffix;  // files whose path ends with this
     uint64_t bytesBeforeFull = 0;
 
-    bool FileExists(const std::string& p) override { return real_.FileExists(p); }
-    bool FolderExists(const std::string& p) override { return real_.FolderExists(p); }
+    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
     bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
-    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
-    std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& p) override { return Wrap(p, real_.CreateOrTruncate(p)); }
-    std::unique_ptr<OutputFile> OpenForAppend(const std::string& p) override {
-        return Wrap(p, real_.OpenForAppend(p));
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
+        return real_.CreatePrivateFolder(parent, prefix, folder);
     }
+    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
+    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override { return Wrap(p, real_.CreateExclusive(p)); }
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
     bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
     bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
@@ -41,6 +46,7 @@ private:
             : inner_(std::move(inner)), owner_(owner) {}
         bool Write(const void* d, size_t n) override { return Room(n) && inner_->Write(d, n); }
         bool WriteAt(uint64_t o, const void* d, size_t n) override { return Room(n) && inner_->WriteAt(o, d, n); }
+        bool Flush() override { return inner_->Flush() && !failed_; }
         bool Close() override { return inner_->Close() && !failed_; }
 
     private:
@@ -434,7 +440,7 @@ TEST_F(BuildTest, FailsClearlyWhenTheTemporaryPhotoCannotBeWritten) {
     request.tempFolder = (root.Path() / "no such folder").string() + "/";
     const BuildResult result = Run(request);
     EXPECT_EQ(result.outcome, BuildOutcome::Failed);
-    EXPECT_NE(result.message.find("could not be written"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("temporary folder"), std::string::npos) << result.message;
     EXPECT_TRUE(ListFiles(output).empty());
     EXPECT_FALSE(busy.IsSet());
 }
@@ -552,10 +558,11 @@ TEST(CopyInChunks, CopiesWholeChunksThenTheRemainder) {
         for (auto& b : bytes) b = static_cast<uint8_t>(rng());
         const std::string from = (root.Path() / "from").string(), to = (root.Path() / "to").string();
         WriteBytes(from, bytes);
-        WriteBytes(to, {'T'});
+        fs::remove(to);
         auto in = files.OpenForRead(from);
-        auto out = files.OpenForAppend(to);
+        auto out = files.CreateExclusive(to);
         ASSERT_TRUE(in && out);
+        ASSERT_TRUE(out->Write("T", 1));
         sleeper.pauses.clear();
         const ChunkCopy copy = CopyInChunks(*in, length, *out, sleeper, 10);
         ASSERT_TRUE(out->Close());
@@ -589,6 +596,394 @@ TEST(ChooseFreeFileName, KeepsThePlannedNameUnlessItIsTaken) {
     fs::create_directories(folder + "a~2.jpg");  // a folder of that name counts as taken
     EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), folder + "a~3.jpg");
     EXPECT_EQ(ChooseFreeFileName(files, folder, "b", ""), folder + "b");
+}
+
+
+// What a folder holds, links included, without following them: name -> target or contents.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().lexically_relative(folder).string();  // links not resolved
+        if (e.is_symlink()) {
+            entries[name] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_directory()) {
+            entries[name] = "folder";
+        } else if (!e.is_regular_file()) {
+            entries[name] = "special";  // a FIFO: reading it would wait for a writer
+        } else {
+            const auto bytes = ReadBytes(e.path());
+            entries[name] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return entries;
+}
+
+TEST_F(BuildTest, TemporaryPhotosGoIntoAFolderOfTheBuildsOwnNeverThroughAPlantedLink) {
+    // Someone has planted, in the temporary folder, links named like the photos the build
+    // exports (one to a file that does not exist yet, one to a file of the victim's), and a
+    // file of that name of their own. The photos' names are what they are, so the names are
+    // easy to guess.
+    const std::string outside = root.Sub("victim");
+    const std::vector<uint8_t> victimBytes = {'k', 'e', 'e', 'p'};
+    WriteBytes(outside + "precious.png", victimBytes);
+    fs::create_symlink(outside + "created.jpg", temp + "a.jpg");
+    fs::create_symlink(outside + "precious.png", temp + "b.png");
+    fs::create_symlink(outside, temp + "c.bmp");
+    WriteBytes(temp + "d.jpg", {'m', 'i', 'n', 'e'});
+    const auto tempBefore = Snapshot(temp);
+    const auto outsideBefore = Snapshot(outside);
+
+    // Where each photo is exported, and what that folder was at that moment.
+    class WhereExported final : public ImagingBackend {
+    public:
+        explicit WhereExported(ImagingBackend& inner) : inner_(inner) {}
+        std::unique_ptr<DecodedPhoto> DecodeFile(const std::string& p, std::string* e) override {
+            return inner_.DecodeFile(p, e);
+        }
+        std::vector<EncoderInfo> Encoders() override { return inner_.Encoders(); }
+        ExportResult ExportFrame(const FrameBuffer& f, const std::string& p, int32_t q) override {
+            struct stat st {};
+            lstat(fs::path(p).parent_path().c_str(), &st);
+            folders.push_back({fs::path(p).parent_path().string(), st});
+            return inner_.ExportFrame(f, p, q);
+        }
+        std::vector<std::pair<std::string, struct stat>> folders;
+
+    private:
+        ImagingBackend& inner_;
+    } recording(imaging);
+    const std::vector<std::string> paths = {Photo("a.jpg"), Photo("b.png", 30, 20, 2), Photo("c.bmp", 20, 30, 3),
+                                            Photo("d.jpg", 40, 40, 4)};
+    BuildPorts ports{recording, files, player, sleeper, &progress, nullptr, &installer};
+    const BuildResult result = RunBuild(Request("Planted", paths), ports, busy);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    // Every photo went into one folder of the build's own inside the temporary folder, only
+    // for this user, that is gone again.
+    ASSERT_EQ(recording.folders.size(), 4u);
+    for (const auto& [folder, st] : recording.folders) {
+        EXPECT_EQ(folder, recording.folders[0].first);
+        EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temp).parent_path());
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(st.st_uid, getuid());
+    }
+    EXPECT_FALSE(fs::exists(recording.folders[0].first));
+    EXPECT_EQ(result.recordsWritten, 4);
+    EXPECT_EQ(Snapshot(temp), tempBefore);
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    EXPECT_FALSE(fs::exists(outside + "created.jpg"));
+}
+
+TEST_F(BuildTest, LeavesNothingInTheTemporaryFolderWhenTheBuildFailsOrStops) {
+    const std::string photo = Photo("a.jpg");
+    FullDiskFileSystem full;  // the photo's record does not fit into the working file
+    full.failingSuffix = ".tmp";
+    full.bytesBeforeFull = 400;
+    EXPECT_EQ(Run(Request("Full", {photo}), &full).outcome, BuildOutcome::Failed);
+    EXPECT_TRUE(Snapshot(temp).empty());
+
+    AtomicStopRequest stop;
+    progress.onProgress = [&](int32_t) { stop.Request(); };  // seen before the second photo
+    EXPECT_EQ(Run(Request("Stop", {photo, photo}), nullptr, &stop).outcome, BuildOutcome::Stopped);
+    EXPECT_TRUE(Snapshot(temp).empty());
+}
+
+TEST_F(BuildTest, AUsersOwnTmpFileOfTheSameNameSurvivesTheBuild) {
+    const std::string photo = Photo("a.jpg");
+    fs::create_directories(output);
+    // Files named <name>.tmp that a build did not write: they stay as they are, and the build
+    // works beside them.
+    PayloadHeader otherName;
+    otherName.effectNumbers = {5};
+    otherName.imageCount = 1;
+    otherName.frameWidth = kWidth;
+    otherName.frameHeight = kHeight;
+    otherName.playTime = 4.0;
+    otherName.SetSaverName("Other");
+    PayloadHeader longerName = otherName;
+    longerName.SetSaverName("Notes two");
+    const std::pair<const char*, std::vector<uint8_t>> userFiles[] = {
+        {"text", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}},
+        {"empty", {}},
+        {"a header of another name", EncodePayloadHeader(otherName)},
+        {"a header whose name only begins alike", EncodePayloadHeader(longerName)},
+    };
+    for (const auto& [what, bytes] : userFiles) {
+        SCOPED_TRACE(what);
+        fs::remove(Out("Notes.scr"));
+        WriteBytes(Out("Notes.tmp"), bytes);
+        std::vector<std::string> during;
+        progress.onProgress = [&](int32_t percent) {
+            if (percent == 100) during = ListFiles(output);
+        };
+        const BuildResult result = Run(Request("Notes", {photo}));
+        ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+        EXPECT_EQ(result.workingPath, output + "Notes~1.tmp");
+        EXPECT_EQ(during, (std::vector<std::string>{"Notes.tmp", "Notes~1.tmp"}));
+        EXPECT_EQ(ReadBytes(Out("Notes.tmp")), bytes);
+        EXPECT_EQ(ListFiles(output), (std::vector<std::string>{"Notes.scr", "Notes.tmp"}));
+        EXPECT_TRUE(ReadScreenSaver(Out("Notes.scr"), playerBytes.size()).header.usable);
+    }
+}
+
+TEST_F(BuildTest, AWorkingFileLeftByAStoppedBuildIsReplacedByTheNextBuild) {
+    const std::string photo = Photo("a.jpg");
+    AtomicStopRequest stop;
+    stop.Request();
+    ASSERT_EQ(Run(Request("Again", {photo}), nullptr, &stop).outcome, BuildOutcome::Stopped);
+    busy.Release();
+    ASSERT_EQ(ListFiles(output), std::vector<std::string>{"Again.tmp"});
+    const BuildResult result = Run(Request("Again", {photo}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.workingPath, output + "Again.tmp");
+    EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Again.scr"});
+}
+
+TEST_F(BuildTest, AStagingFileLeftByAKilledBuildDoesNotDisturbTheNextBuild) {
+    const std::string photo = Photo("a.jpg");
+    fs::create_directories(output);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ours;  // left by a build: replaced; else it stays
+    };
+    std::vector<uint8_t> wholePlayerAndMore = playerBytes;
+    wholePlayerAndMore.insert(wholePlayerAndMore.end(), {1, 2, 3, 4, 5});
+    std::vector<uint8_t> notThePlayer(playerBytes.begin(), playerBytes.begin() + 3000);
+    notThePlayer[2999] ^= 1;
+    const Case cases[] = {
+        {"killed while writing the player", {playerBytes.begin(), playerBytes.begin() + 3000}, true},
+        {"killed while copying the payload", wholePlayerAndMore, true},
+        {"a user's file", {'m', 'i', 'n', 'e'}, false},
+        {"a user's file that begins almost like the player", notThePlayer, false},
+        {"a user's empty file", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Out("Stale.new"), c.bytes);
+        for (int build = 0; build < 2; ++build) {  // and no name shifts from build to build
+            const BuildResult result = Run(Request("Stale", {photo}));
+            ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+            EXPECT_TRUE(ReadScreenSaver(Out("Stale.scr"), playerBytes.size()).header.usable);
+            if (c.ours) {
+                EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Stale.scr"});
+            } else {
+                EXPECT_EQ(ReadBytes(Out("Stale.new")), c.bytes);
+                EXPECT_EQ(ListFiles(output), (std::vector<std::string>{"Stale.new", "Stale.scr"}));
+            }
+        }
+        fs::remove(Out("Stale.new"));
+    }
+}
+
+// Records the order of flushes, closes and moves of the real file system.
+class RecordingFileSystem final : public BuildFileSystem {
+public:
+    std::vector<std::string> events;
+
+    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
+    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
+        return real_.CreatePrivateFolder(parent, prefix, folder);
+    }
+    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
+    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
+        auto inner = real_.CreateExclusive(p);
+        if (!inner) return inner;
+        return std::make_unique<Recorded>(std::move(inner), fs::path(p).filename().string(), events);
+    }
+    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
+    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
+    bool MoveReplacing(const std::string& f, const std::string& t) override {
+        events.push_back("move " + fs::path(f).filename().string() + " " + fs::path(t).filename().string());
+        return real_.MoveReplacing(f, t);
+    }
+    std::string LastError() const override { return real_.LastError(); }
+
+private:
+    class Recorded final : public OutputFile {
+    public:
+        Recorded(std::unique_ptr<OutputFile> inner, std::string name, std::vector<std::string>& events)
+            : inner_(std::move(inner)), name_(std::move(name)), events_(events) {}
+        bool Write(const void* d, size_t n) override {
+            events_.push_back("write " + name_);
+            return inner_->Write(d, n);
+        }
+        bool WriteAt(uint64_t o, const void* d, size_t n) override { return inner_->WriteAt(o, d, n); }
+        bool Flush() override {
+            events_.push_back("flush " + name_);
+            return inner_->Flush();
+        }
+        bool Close() override {
+            events_.push_back("close " + name_);
+            return inner_->Close();
+        }
+
+    private:
+        std::unique_ptr<OutputFile> inner_;
+        std::string name_;
+        std::vector<std::string>& events_;
+    };
+    StdFileSystem real_;
+};
+
+TEST_F(BuildTest, TheFinishedFileIsOnTheDiskBeforeItTakesTheResultsName) {
+    RecordingFileSystem recording;
+    const BuildResult result = Run(Request("Durable", {Photo("a.jpg")}), &recording);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    // The staging file's last events: its last write, the flush, the close, then the move.
+    std::vector<std::string> staging;
+    for (const std::string& e : recording.events) {
+        if (e.find("Durable.new") != std::string::npos) staging.push_back(e);
+    }
+    ASSERT_GE(staging.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(staging.end() - 4, staging.end()),
+              (std::vector<std::string>{"write Durable.new", "flush Durable.new", "close Durable.new",
+                                        "move Durable.new Durable.scr"}));
+}
+
+TEST_F(BuildTest, RefusesNamesWithTextDirectionControlsOrTooManyBytesForAFileName) {
+    const std::string photo = Photo("a.jpg");
+    struct Case {
+        std::string name;
+        std::u16string utf16;  // the name's characters where the narrow name is not UTF-8
+        bool refused;
+        const char* message;
+    };
+    const std::string longest(251, 'n');  // 255 bytes with ".scr"
+    std::string twoByteLetters;
+    for (int i = 0; i < 126; ++i) twoByteLetters += "\xC3\xA9";  // 126 letters, 252 bytes
+    const Case cases[] = {
+        {"Holiday\xE2\x80\xAEgpj", {}, true, "direction"},  // U+202E: shows as Holidayrcs.jpg
+        {"a\xE2\x80\xAA" "b", {}, true, "direction"},        // U+202A
+        {"a\xE2\x80\xAB" "b", {}, true, "direction"},
+        {"a\xE2\x80\xAC" "b", {}, true, "direction"},
+        {"a\xE2\x80\xAD" "b", {}, true, "direction"},
+        {"\xE2\x81\xA6" "ab", {}, true, "direction"},        // U+2066
+        {"a\xE2\x81\xA7" "b", {}, true, "direction"},
+        {"a\xE2\x81\xA8" "b", {}, true, "direction"},
+        {"ab\xE2\x81\xA9", {}, true, "direction"},           // U+2069
+        {"a\xE2\x80\xA9" "b", {}, false, ""},                // U+2029, beside the range
+        {"a\xE2\x80\xAF" "b", {}, false, ""},                // U+202F
+        {"a\xE2\x81\xA5" "b", {}, false, ""},                // U+2065
+        {"a\xE2\x81\xAA" "b", {}, false, ""},                // U+206A
+        {"Caf\xC3\xA9", {}, false, ""},
+        // The same bytes E2 80 AE as three letters of an ANSI code page, and an RLO in UTF-16.
+        {"a\xE2\x80\xAE" "b", u"a\u00E2\u20AC\u00AEb", false, ""},
+        {"Holiday?gpj", u"Holiday\u202Egpj", true, "direction"},
+        {longest, {}, false, ""},
+        {longest + "n", {}, true, "it takes 256 bytes, at most 255"},
+        {twoByteLetters, {}, true, "it takes 256 bytes, at most 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildRequest request = Request(c.name, {photo});
+        request.maxPathLength = 4095;
+        request.nameUtf16 = c.utf16;
+        if (c.name.find('?') != std::string::npos) {
+            // A name that is refused for its '?' already: check the direction control alone.
+            EXPECT_TRUE(HasBidiControl(c.name, c.utf16));
+            continue;
+        }
+        const auto before = Snapshot(root.Path());
+        const BuildResult result = Run(request);
+        if (c.refused) {
+            EXPECT_EQ(result.outcome, BuildOutcome::BadName);
+            EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+            EXPECT_EQ(Snapshot(root.Path()), before);
+        } else {
+            EXPECT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+            EXPECT_TRUE(fs::exists(Out(c.name + ".scr")));
+        }
+        EXPECT_FALSE(busy.IsSet());
+    }
+}
+
+TEST_F(BuildTest, APhotoThatIsAFolderOrAPipeIsSkippedWithTheReasonAndWithoutWaiting) {
+    const std::string folder = photos + "holiday.jpg";
+    fs::create_directories(folder);
+    const std::string fifo = photos + "stream.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string gone = photos + "gone.jpg";
+    const BuildResult result = Run(Request("Odd", {folder, Photo("a.jpg"), fifo, gone}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.recordsWritten, 1);
+    ASSERT_EQ(result.skipped.size(), 3u);
+    EXPECT_EQ(result.skipped[0].reason, "it is a folder, not a photo file");
+    EXPECT_EQ(result.skipped[1].reason, "it is not a regular file");
+    EXPECT_EQ(result.skipped[2].reason, "the file does not exist (any more)");
+}
+
+TEST(StdFileSystem, CreatesExclusivelyAndNeverThroughALink) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string dir = root.Sub("d");
+    const std::string elsewhere = root.Sub("elsewhere");
+    WriteBytes(dir + "existing", {'o', 'l', 'd'});
+    WriteBytes(elsewhere + "target", {'t', 'g', 't'});
+    fs::create_symlink(elsewhere + "missing", dir + "to-missing");
+    fs::create_symlink(elsewhere + "target", dir + "to-target");
+    fs::create_symlink(elsewhere, dir + "to-folder");
+    fs::create_directories(dir + "folder");
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0600), 0);
+    const auto before = Snapshot(root.Path());
+    // (A FIFO is refused too; it is not in the list, since a broken check would hang on it.)
+    for (const char* name : {"existing", "to-missing", "to-target", "to-folder", "folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.CreateExclusive(dir + name), nullptr);
+        EXPECT_FALSE(files.LastError().empty());
+        EXPECT_EQ(Snapshot(root.Path()), before);
+    }
+    auto created = files.CreateExclusive(dir + "new");
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(created->Write("ab", 2) && created->WriteAt(0, "X", 1) && created->Write("c", 1));
+    ASSERT_TRUE(created->Flush() && created->Close());
+    EXPECT_EQ(ReadBytes(dir + "new"), (std::vector<uint8_t>{'X', 'b', 'c'}));
+}
+
+TEST(StdFileSystem, NamesWhatAPathIsAndReadsOnlyRegularFiles) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string dir = root.Sub("d");
+    WriteBytes(dir + "file", {'f'});
+    fs::create_directories(dir + "folder");
+    fs::create_symlink(dir + "file", dir + "to-file");
+    fs::create_symlink(dir + "nowhere", dir + "dangling");
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0600), 0);
+    const std::pair<const char*, PathKind> cases[] = {
+        {"file", PathKind::File},    {"to-file", PathKind::File},    {"folder", PathKind::Folder},
+        {"dangling", PathKind::Other}, {"fifo", PathKind::Other},   {"missing", PathKind::Missing},
+    };
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.Kind(dir + name), kind);
+        // Reading: only what is a file. The FIFO has no writer; it must not be waited on.
+        EXPECT_EQ(files.OpenForRead(dir + name) != nullptr, kind == PathKind::File);
+    }
+}
+
+TEST(StdFileSystem, PrivateFoldersAreNewEachTimeAndOnlyForTheirOwner) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string parent = root.Sub("tmp");
+    std::set<std::string> made;
+    for (int i = 0; i < 5; ++i) {
+        std::string folder;
+        ASSERT_TRUE(files.CreatePrivateFolder(parent, "slidesmith-", folder)) << files.LastError();
+        ASSERT_EQ(folder.back(), '/');
+        EXPECT_EQ(folder.compare(0, parent.size() + 11, parent + "slidesmith-"), 0) << folder;
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        made.insert(folder);
+    }
+    EXPECT_EQ(made.size(), 5u);
+    for (const std::string& folder : made) EXPECT_TRUE(files.RemoveFolder(folder));
+    EXPECT_TRUE(Snapshot(parent).empty());
+    std::string folder;
+    EXPECT_FALSE(files.CreatePrivateFolder(parent + "missing/", "slidesmith-", folder));
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iomanip>
+#include <random>
+#include <sstream>
 
+#include "builder/cli/inspect_command.h"
+#include "player/engine/payload_format.h"
 #include "player/engine/payload_reader.h"
+#include "player/engine/record_cursor.h"
 #include "tests/builder/build_test_util.h"
 
 namespace slide::cli {
@@ -52,6 +59,148 @@ TEST(SlidesmithProgram, BuildsAScreenSaverAndExitsNonZeroOnBadInput) {
     for (const auto& [arguments, status] : failures) {
         EXPECT_EQ(RunProgram(arguments, log), status) << arguments;
         EXPECT_FALSE(ReadBytes(log).empty()) << arguments;  // it says why
+    }
+}
+
+
+// A file in memory that counts how often it is read.
+class CountingFile final : public ReadableFile {
+public:
+    explicit CountingFile(std::vector<uint8_t> bytes) : inner_(std::move(bytes)) {}
+    uint64_t Size() const override { return inner_.Size(); }
+    bool ReadAt(uint64_t offset, void* destination, size_t count) override {
+        ++reads;
+        return inner_.ReadAt(offset, destination, count);
+    }
+    uint64_t reads = 0;
+
+private:
+    MemoryFile inner_;
+};
+
+// A screen saver: a few player bytes, then a payload with these records.
+std::vector<uint8_t> ScreenSaver(int32_t imageCount, const std::vector<std::vector<uint8_t>>& records,
+                                 size_t effects = 1) {
+    PayloadHeader header;
+    header.effectNumbers.assign(effects, 5);
+    header.imageCount = imageCount;
+    header.frameWidth = 64;
+    header.frameHeight = 48;
+    header.playTime = 3.0;
+    header.SetSaverName("Many");
+    VectorSink payload;
+    PayloadWriter writer(payload);
+    EXPECT_TRUE(writer.WriteHeader(header));
+    for (const auto& r : records) EXPECT_TRUE(writer.WriteRecord(r));
+    VectorSink file;
+    EXPECT_TRUE(WriteScreenSaverFile(file, {'M', 'Z', 0, 0}, payload.Bytes()));
+    return file.Bytes();
+}
+
+TEST(Inspect, WalksTheRecordsOnceHoweverManyThereAre) {
+    for (const int32_t n : {1, 7, 1000, 32000}) {
+        SCOPED_TRACE(n);
+        CountingFile file(ScreenSaver(n, std::vector<std::vector<uint8_t>>(static_cast<size_t>(n))));
+        std::ostringstream out, err;
+        ASSERT_EQ(RunInspect(file, "many.scr", out, err), 0) << err.str();
+        // The header takes a handful of reads; each record its length and its first bytes.
+        EXPECT_LE(file.reads, 2 * uint64_t(n) + 20);
+        const std::string text = out.str();
+        EXPECT_EQ(static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')), n + 9) << text.substr(0, 2000);
+        std::ostringstream last;
+        last << "record " << std::setw(3) << n - 1 << ": 0 bytes";
+        EXPECT_NE(text.find(last.str()), std::string::npos);
+        EXPECT_TRUE(err.str().empty()) << err.str();
+    }
+}
+
+TEST(RecordCursor, FindsEveryRecordWhereLocateRecordFindsIt) {
+    // Records of random lengths, some of the payloads cut short or with lengths that run
+    // past the end: one pass of the cursor must see exactly what a walk from the first record
+    // sees for each index, up to and past the last record.
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const size_t count = rng() % 12;
+        std::vector<std::vector<uint8_t>> records;
+        for (size_t i = 0; i < count; ++i) records.emplace_back(rng() % 40, static_cast<uint8_t>(i));
+        std::vector<uint8_t> file = ScreenSaver(static_cast<int32_t>(count) + 1, records, 1 + rng() % 3);
+        const size_t entries = LoadU32(file.data() + 8);
+        switch (trial % 4) {
+            case 1:  // a record length that runs past the end
+                if (count > 0) {
+                    size_t at = 8 + 4 + 288 + 4 * entries;
+                    for (size_t i = 0; i < rng() % count; ++i) at += 4 + records[i].size();
+                    const uint32_t huge = 0xFFFFFFF0u - static_cast<uint32_t>(rng() % 100);
+                    for (int b = 0; b < 4; ++b) file[at + b] = static_cast<uint8_t>(huge >> (8 * b));
+                }
+                break;
+            case 2: {  // the payload cut off inside the records (the trailing length kept)
+                const size_t cut = rng() % 30;
+                const uint32_t L = LoadU32(file.data() + file.size() - 4);
+                if (cut < L - 300) {
+                    file.erase(file.end() - 4 - static_cast<ptrdiff_t>(cut), file.end() - 4);
+                    const uint32_t shorter = L - static_cast<uint32_t>(cut);
+                    for (int b = 0; b < 4; ++b) file[file.size() - 4 + b] = static_cast<uint8_t>(shorter >> (8 * b));
+                }
+                break;
+            }
+            case 3:  // a trailing length that points anywhere
+                for (int b = 0; b < 4; ++b) file[file.size() - 4 + b] = static_cast<uint8_t>(rng());
+                break;
+        }
+        MemoryFile walked(file), located(file);
+        RecordCursor cursor(walked, entries);
+        for (int32_t k = 0; k < static_cast<int32_t>(count) + 3; ++k) {
+            const RecordLocation a = cursor.Next();
+            const RecordLocation b = LocateRecord(located, entries, k);
+            ASSERT_EQ(a.lengthRead, b.lengthRead) << k;
+            ASSERT_EQ(a.complete, b.complete) << k;
+            ASSERT_EQ(a.byteLength, b.byteLength) << k;
+            ASSERT_EQ(a.dataOffset, b.dataOffset) << k;
+        }
+        // An intact payload holds exactly the records written, whatever its header claims.
+        if (trial % 4 == 0) {
+            EXPECT_EQ(CountExistingRecords(walked, entries, 1000000000), static_cast<int32_t>(count));
+            EXPECT_EQ(CountExistingRecords(walked, entries, 2), std::min<int32_t>(2, static_cast<int32_t>(count)));
+        }
+        EXPECT_EQ(CountExistingRecords(walked, entries, 1000000000),
+                  [&] {
+                      int32_t n = 0;
+                      for (;; ++n) {
+                          const RecordLocation at = LocateRecord(located, entries, n);
+                          if (!at.lengthRead || at.dataOffset > located.Size() - 4) return n;
+                      }
+                  }());
+    }
+}
+
+TEST(SlidesmithProgram, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
+    TempFolder root;
+    const std::string fifo = (root.Path() / "pipe.scr").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = root.Sub("folder.scr");
+    const std::string photo = WritePhoto(root.Sub("pics") + "one.jpg", 16, 16, 1);
+    const fs::path log = root.Path() / "log.txt";
+    const std::pair<std::string, std::string> cases[] = {
+        {"inspect " + Quote(fifo), fifo + " is a FIFO (named pipe), not a regular file"},
+        {"inspect " + Quote(folder), folder + " is a folder, not a file"},
+        {"inspect /dev/zero", "/dev/zero is a device, not a regular file"},
+        {"inspect " + Quote(folder + "missing.scr"), "missing.scr does not exist"},
+        {"build --name S --out " + Quote(root.Sub("out")) + " --player " + Quote(fifo) + " " + Quote(photo),
+         "the player program " + fifo + " is a FIFO (named pipe), not a regular file"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        // The shell's timeout is the watchdog: 124 would mean the program waited on the file.
+        const std::string command = "timeout 20 '" + std::string(SLIDESMITH_PROGRAM) + "' " + arguments + " >'" +
+                                    log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const auto text = ReadBytes(log);
+        EXPECT_NE(std::string(text.begin(), text.end()).find(message), std::string::npos)
+            << std::string(text.begin(), text.end());
     }
 }
 

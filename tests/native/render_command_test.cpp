@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +210,46 @@ TEST_F(RenderCommand, DefaultShowTimeIsOneCycleThroughAllPhotos) {
     EXPECT_FALSE(SameFrame(last, photo1));
 }
 
+TEST_F(RenderCommand, DefaultShowTimeCountsOnlyTheRecordsTheFileHolds) {
+    // Two records; the header claims more. One cycle is two photos of 2 s, whatever it says.
+    const FrameBuffer photo0 = NoiseFrame(8, 6, 3), photo1 = NoiseFrame(8, 6, 4);
+    const std::string show = WriteShow("claims", 8, 6, 2.0, {PngBytes(photo0), PngBytes(photo1)});
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(show, bytes));
+    // 8 player bytes, L, effectCount 1, one entry: imageCount follows.
+    constexpr size_t kImageCountAt = 8 + 4 + 4 + 4;
+    ASSERT_EQ(LoadI32(bytes.data() + kImageCountAt), 2);
+    for (const int32_t claimed : {7, 1000, 1000000000}) {
+        SCOPED_TRACE(claimed);
+        const uint32_t c = static_cast<uint32_t>(claimed);
+        for (int i = 0; i < 4; ++i) bytes[kImageCountAt + i] = static_cast<uint8_t>(c >> (8 * i));
+        std::ofstream(show, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const ProgramResult r = Run({show, "--out", Path("frames"), "--fps", "50"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<FrameLine> lines = FrameLines(r.out);
+        ASSERT_GE(lines.size(), 3u) << r.out;
+        // Fatal: a show as long as the header claims would run for hours.
+        ASSERT_GE(lines.back().seconds, 4.0);
+        ASSERT_LT(lines.back().seconds, 4.0 + 0.020 + 1e-9);
+    }
+}
+
+TEST_F(RenderCommand, AFifoIsRefusedAtOnceByRenderAndPlay) {
+    // A FIFO that no one writes to: opening it for reading the usual way waits forever. The
+    // shell's timeout is the watchdog; 124 would mean the program hung.
+    const std::string fifo = Path("pipe.scr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string command : {"render " + Quote(fifo) + " --out " + Quote(Path("frames")),
+                                      "play " + Quote(fifo)}) {
+        SCOPED_TRACE(command);
+        const ProgramResult r = RunProgram("timeout 20 " + Quote(SLIDEPLAYER_PATH) + " " + command, dir_);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(fifo + ": is a FIFO (named pipe), not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("frames/frame_00000.png")));
+}
+
 TEST_F(RenderCommand, ScreenSizeResamplesTheStoredFrame) {
     const FrameBuffer photo = NoiseFrame(15, 10, 5);
     const std::string show = WriteShow("resampled", 15, 10, 3.0, {PngBytes(photo), PngBytes(photo)});
@@ -289,7 +331,8 @@ TEST_F(RenderCommand, BadInputGivesAClearErrorAndWritesNoFrame) {
     };
     const Case cases[] = {
         {{Path("missing.scr"), "--out", out}, 1, "missing.scr: no such file"},
-        {{dir_.string(), "--out", out}, 1, "not a regular file"},
+        {{dir_.string(), "--out", out}, 1, "is a folder, not a file"},
+        {{"/dev/null", "--out", out}, 1, "/dev/null: is a device, not a regular file"},
         {{noPayload, "--out", out}, 1, "no usable payload: trailing length"},
         {{show}, 2, "missing --out"},
         {{"--out", out}, 2, "missing FILE"},

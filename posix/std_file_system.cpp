@@ -1,0 +1,165 @@
+// The build's file operations on Linux.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "builder/app/build_file_system.h"
+#include "posix/regular_file.h"
+
+namespace slide::builder {
+
+namespace {
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class DescriptorOutputFile final : public OutputFile {
+public:
+    DescriptorOutputFile(int fd, std::string* lastError) : fd_(fd), lastError_(lastError) {}
+    ~DescriptorOutputFile() override {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Write(const void* data, size_t count) override {
+        if (!WriteAll(end_, data, count)) return false;
+        end_ += count;
+        return true;
+    }
+    bool WriteAt(uint64_t offset, const void* data, size_t count) override {
+        if (!WriteAll(offset, data, count)) return false;
+        if (offset + count > end_) end_ = offset + count;
+        return true;
+    }
+    bool Flush() override {
+        if (fd_ < 0 || failed_) return false;
+        return fsync(fd_) == 0 || Fail();
+    }
+    bool Close() override {
+        if (fd_ < 0) return false;
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+        if (!closed) Fail();
+        return !failed_;
+    }
+
+private:
+    bool WriteAll(uint64_t offset, const void* data, size_t count) {
+        if (fd_ < 0 || failed_) return false;
+        const auto* p = static_cast<const uint8_t*>(data);
+        while (count > 0) {
+            const ssize_t n = pwrite(fd_, p, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail();
+            p += n;
+            offset += static_cast<uint64_t>(n);
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool Fail() {
+        if (!failed_ && lastError_) *lastError_ = std::strerror(errno);
+        failed_ = true;
+        return false;
+    }
+    int fd_;
+    std::string* lastError_;
+    uint64_t end_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+PathKind StdFileSystem::Kind(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        // A symbolic link that points nowhere still takes the name.
+        return lstat(path.c_str(), &st) == 0 ? PathKind::Other : PathKind::Missing;
+    }
+    if (S_ISREG(st.st_mode)) return PathKind::File;
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    return PathKind::Other;
+}
+
+bool StdFileSystem::CreateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    lastError_ = std::strerror(errno);
+    return false;
+}
+
+bool StdFileSystem::CreatePrivateFolder(const std::string& parent, const std::string& prefix,
+                                        std::string& folder) {
+    std::string pattern = parent + prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkdtemp picks an unguessable name, creates it with mode 0700 and never reuses a name
+    // that exists (a planted folder or link is not entered).
+    if (!mkdtemp(name.data())) {
+        lastError_ = std::strerror(errno);
+        return false;
+    }
+    folder = std::string(name.data()) + "/";
+    return true;
+}
+
+bool StdFileSystem::RemoveFolder(const std::string& path) {
+    if (rmdir(path.c_str()) == 0) return true;
+    lastError_ = std::strerror(errno);
+    return false;
+}
+
+bool StdFileSystem::FileSize(const std::string& path, uint64_t& size) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        lastError_ = std::strerror(errno);
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+std::unique_ptr<OutputFile> StdFileSystem::CreateExclusive(const std::string& path) {
+    // O_EXCL: never an existing file, and with O_CREAT never through a symbolic link either;
+    // O_NOFOLLOW says the latter once more for systems that read O_EXCL loosely.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        lastError_ = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<DescriptorOutputFile>(fd, &lastError_);
+}
+
+std::unique_ptr<ReadableFile> StdFileSystem::OpenForRead(const std::string& path) {
+    std::string problem;
+    auto file = OpenRegularFile(path, problem);
+    if (!file) lastError_ = problem;
+    return file;
+}
+
+bool StdFileSystem::RemoveFile(const std::string& path) {
+    if (unlink(path.c_str()) == 0) return true;
+    lastError_ = std::strerror(errno);
+    return false;
+}
+
+bool StdFileSystem::MoveReplacing(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) {  // replaces `to` in one step
+        lastError_ = std::strerror(errno);
+        return false;
+    }
+    // The new name lives in the folder: flush the folder so the move survives a power cut. The
+    // file is in place either way, so a folder that cannot be flushed does not fail the move.
+    const int dir = open(Folder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+}  // namespace slide::builder
