@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "builder/app/build_pipeline.h"
 #include "builder/win32/gdiplus_imaging.h"
 #include "builder/win32/player_resource.h"
@@ -289,6 +291,64 @@ TEST_F(Win32BuildTest, BuildsIntoTheDocumentsFolderWithTheSystemsFoldersAndScree
     EXPECT_EQ(state.frameWidth, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(state.playTime, 3.0);
     DeleteFileA(result.resultPath.c_str());
+}
+
+TEST(Win32FileSystem, CreatesOnlyNewFilesAndPrivateFoldersOfNewNames) {
+    TempFolder root;
+    Win32FileSystem files;
+    const std::string dir = root.Sub("d");
+    WriteBytes(dir + "existing", {'o', 'l', 'd'});
+    CreateDirectoryA((dir + "folder").c_str(), nullptr);
+    for (const char* name : {"existing", "folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.CreateExclusive(dir + name), nullptr);
+        EXPECT_FALSE(files.LastError().empty());
+    }
+    EXPECT_EQ(ReadBytes(dir + "existing"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    auto created = files.CreateExclusive(dir + "new");
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(created->Write("ab", 2) && created->WriteAt(0, "X", 1) && created->Flush() && created->Close());
+    EXPECT_EQ(ReadBytes(dir + "new"), (std::vector<uint8_t>{'X', 'b'}));
+
+    std::vector<std::string> made;
+    for (int i = 0; i < 4; ++i) {
+        std::string folder;
+        ASSERT_TRUE(files.CreatePrivateFolder(dir, "slidesmith-", folder)) << files.LastError();
+        EXPECT_EQ(folder.compare(0, dir.size() + 11, dir + "slidesmith-"), 0) << folder;
+        EXPECT_EQ(folder.back(), '\\');
+        EXPECT_EQ(files.Kind(folder), PathKind::Folder);
+        EXPECT_EQ(std::count(made.begin(), made.end(), folder), 0);
+        made.push_back(folder);
+    }
+    for (const std::string& folder : made) {
+        EXPECT_TRUE(files.RemoveFolder(folder));
+        EXPECT_EQ(files.Kind(folder), PathKind::Missing);
+    }
+}
+
+TEST_F(Win32BuildTest, TheTemporaryFolderAndAUsersTmpFileStayAsTheyWere) {
+    const std::string photo = Photo("a.jpg", 20, 20, 1);
+    CreateDirectoryA(product.c_str(), nullptr);
+    CreateDirectoryA(output.c_str(), nullptr);
+    WriteBytes(tempPhotos + "a.jpg", {'m', 'i', 'n', 'e'});
+    WriteBytes(output + "Mine.tmp", {'n', 'o', 't', 'e', 's'});
+    const BuildResult result = Run(Request("Mine", {photo}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.workingPath, output + "Mine~1.tmp");
+    EXPECT_EQ(ReadBytes(output + "Mine.tmp"), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's'}));
+    EXPECT_FALSE(Exists(output + "Mine~1.tmp"));
+    EXPECT_FALSE(Exists(output + "Mine.new"));
+    EXPECT_EQ(ReadBytes(tempPhotos + "a.jpg"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+    // Nothing else is left in the temporary folder: the build's own folder is gone.
+    int entries = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((tempPhotos + "*").c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) ++entries;
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(EventStopRequest, IsSeenOnceAndResetWithoutWaiting) {
