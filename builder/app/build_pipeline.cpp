@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "player/engine/decode_budget.h"
 #include "player/engine/payload_format.h"
 
 namespace slide::builder {
@@ -279,6 +280,12 @@ private:
         if (req_.frameWidth < 1 || req_.frameHeight < 1 || req_.playSeconds < 1 ||
             n > (INT32_MAX - kHeaderFixedBytes) / 4) {
             return Fail("the frame size, play time or photo count is out of range");
+        }
+        // The player takes no frame larger than any screen: such a build would cost gigabytes
+        // for its frame and make a screen saver that shows nothing.
+        if (uint64_t(req_.frameWidth) * uint64_t(req_.frameHeight) > kMaxFramePixels) {
+            return Fail("the frame size " + std::to_string(req_.frameWidth) + " x " +
+                        std::to_string(req_.frameHeight) + " has more pixels than any screen");
         }
         for (const std::string& folder : req_.foldersToCreate) {
             if (!p_.files.FolderExists(folder)) p_.files.CreateFolder(folder);

@@ -434,6 +434,23 @@ TEST_F(BuildTest, FailsClearlyWhenTheOutputFolderCannotBeCreated) {
     EXPECT_FALSE(busy.IsSet());
 }
 
+TEST_F(BuildTest, RefusesAFrameLargerThanAnyScreenAndWritesNothing) {
+    const std::string photo = Photo("a.jpg");
+    for (const auto& [width, height] : {std::pair{32768, 21845}, std::pair{16385, 8192}}) {
+        BuildRequest request = Request("Huge", {photo});
+        request.frameWidth = width;
+        request.frameHeight = height;
+        const BuildResult result = Run(request);
+        EXPECT_EQ(result.outcome, BuildOutcome::Failed) << width << " x " << height;
+        EXPECT_NE(result.message.find(std::to_string(width) + " x " + std::to_string(height)), std::string::npos)
+            << result.message;
+        EXPECT_FALSE(fs::exists(Out("Huge.scr")));
+        EXPECT_FALSE(fs::exists(Out("Huge.tmp")));
+        EXPECT_TRUE(installer.installed.empty());
+        EXPECT_FALSE(busy.IsSet());
+    }
+}
+
 TEST_F(BuildTest, FailsClearlyWhenTheTemporaryPhotoCannotBeWritten) {
     const std::string photo = Photo("a.jpg");
     BuildRequest request = Request("Show", {photo});
