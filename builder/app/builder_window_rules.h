@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "builder/app/control_rect.h"
+
 namespace slide::builder {
 
 // Client coordinates; right and bottom exclusive.
-struct LayoutRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool Contains(int32_t x, int32_t y) const { return left <= x && x < right && top <= y && y < bottom; }
-    bool operator==(const LayoutRect&) const = default;
-};
+using LayoutRect = ControlRect;
 
 namespace layout {
 

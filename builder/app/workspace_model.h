@@ -15,20 +15,12 @@
 #include <optional>
 #include <vector>
 
+#include "builder/app/control_rect.h"
+
 namespace slide::builder {
 
 // Client coordinates; right and bottom exclusive.
-struct WorkspaceRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool Contains(int32_t x, int32_t y) const { return left <= x && x < right && top <= y && y < bottom; }
-    bool operator==(const WorkspaceRect&) const = default;
-};
+using WorkspaceRect = ControlRect;
 
 struct PhotoSize {
     uint32_t width = 0;
