@@ -9,7 +9,7 @@
 // How: a fast evaluation gives the arcsine as an unevaluated sum hi + lo of two doubles with a
 // known error bound, the leading terms carried in double-double arithmetic and only a small
 // tail in plain double. When the interval hi + lo +- bound rounds to one double, that double is
-// the correctly rounded arcsine. Otherwise (a few inputs in ten thousand) the arcsine is
+// the correctly rounded arcsine. Otherwise (about one input in two hundred) the arcsine is
 // evaluated again from its Taylor series entirely in double-double arithmetic (about 100 bits),
 // which settles the rounding.
 //
@@ -229,7 +229,7 @@ inline double Arcsine(double x) {
 }
 
 // A quick arcsine within a few units in the last place (at most 2 on every ratio the sweeps
-// form on frames up to 3840 x 2160, and on a dense sample of [0, 1]; the effects allow for 8):
+// form on frames up to 3840 x 2160, against quadruple precision; the effects allow for 8):
 // asin(a) = a + a^3 P(a^2), with P fitted on [0, 1/4] to about one unit in its last place.
 // The sweeps use it to find the pixels whose bytes cannot depend on the last bits of the
 // angle and take the correctly rounded Arcsine only for the others.
