@@ -9,6 +9,7 @@
 
 #include "player/engine/decode_budget.h"
 #include "player/engine/payload_format.h"
+#include "player/engine/transition_effect.h"
 
 namespace slide::builder {
 
@@ -277,9 +278,19 @@ private:
     // Sets result_ to Built, Failed or Stopped.
     bool Steps() {
         const size_t n = req_.photos.size();
+        const size_t entries = req_.effectNumbers.empty() ? n : req_.effectNumbers.size();
         if (req_.frameWidth < 1 || req_.frameHeight < 1 || req_.playSeconds < 1 ||
-            n > (INT32_MAX - kHeaderFixedBytes) / 4) {
+            n > INT32_MAX || entries > (INT32_MAX - kHeaderFixedBytes) / 4) {
             return Fail("the frame size, play time or photo count is out of range");
+        }
+        for (int32_t effect : req_.effectNumbers) {
+            if (effect < kFirstEffect || effect > kLastEffect) {
+                return Fail("the effect number " + std::to_string(effect) + " is not one of " +
+                            std::to_string(kFirstEffect) + " to " + std::to_string(kLastEffect));
+            }
+        }
+        if (req_.orderMode != 0 && req_.orderMode != 1) {
+            return Fail("the order mode " + std::to_string(req_.orderMode) + " is neither 0 (in order) nor 1 (at random)");
         }
         // The player takes no frame larger than any screen: such a build would cost gigabytes
         // for its frame and make a screen saver that shows nothing.
@@ -305,11 +316,15 @@ private:
         }
 
         PayloadHeader header;
-        header.effectNumbers.assign(n, kCrossFadeEffect);
+        if (req_.effectNumbers.empty()) {
+            header.effectNumbers.assign(n, kCrossFadeEffect);
+        } else {
+            header.effectNumbers.assign(req_.effectNumbers.begin(), req_.effectNumbers.end());
+        }
         header.imageCount = static_cast<int32_t>(n);
         header.frameWidth = req_.frameWidth;
         header.frameHeight = req_.frameHeight;
-        header.orderMode = 0;
+        header.orderMode = req_.orderMode;
         header.playTime = static_cast<double>(req_.playSeconds);
         header.SetSaverName(name);
 
@@ -351,7 +366,8 @@ private:
             // The header was written before the photos; it must count the records stored.
             std::vector<uint8_t> count;
             AppendU32(count, static_cast<uint32_t>(result_.recordsWritten));
-            if (!working_->WriteAt(4 + 4 * static_cast<uint64_t>(n), count.data(), count.size())) {
+            // imageCount follows the effect list.
+            if (!working_->WriteAt(4 + 4 * static_cast<uint64_t>(entries), count.data(), count.size())) {
                 return Fail(CannotWrite(result_.workingPath));
             }
         }

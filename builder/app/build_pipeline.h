@@ -109,6 +109,10 @@ struct BuildRequest {
     std::string nameText;
     std::vector<PhotoEntry> photos;  // a copy: the window's list may change meanwhile
     int32_t playSeconds = 5;
+    // The transition effects in play order (1 to 37); empty: one cross-fade per photo, as the
+    // window builds.
+    std::vector<int32_t> effectNumbers;
+    int32_t orderMode = 0;  // 0 the effects in order, 1 at random
     int32_t frameWidth = 0;   // the primary display's size, read once
     int32_t frameHeight = 0;
     // Created in this order when missing (the product folder, then the output folder).

@@ -13,6 +13,7 @@
 #include "builder/cli/player_template.h"
 #include "imaging/linux_imaging_backend.h"
 #include "player/engine/payload_reader.h"
+#include "player/engine/transition_effect.h"
 #include "posix/regular_file.h"
 
 namespace slide::cli {
@@ -22,7 +23,8 @@ using namespace slide::builder;
 
 const char kBuildUsage[] =
     "usage: slidesmith build --name NAME [--seconds 1..10] [--size WxH] [--out DIR]\n"
-    "                        [--player FILE] PHOTO...\n"
+    "                        [--player FILE] [--effects LIST] [--order sequential|random]\n"
+    "                        [--quiet] PHOTO...\n"
     "\n"
     "Fits every PHOTO (JPEG, PNG or BMP) to the frame size, centred on black, and writes\n"
     "NAME.scr, a Windows screen saver that shows each photo for the given seconds.\n"
@@ -32,7 +34,81 @@ const char kBuildUsage[] =
     "  --out DIR        output folder (default: <documents>/Velkar ScreenSaver Builder/\n"
     "                   Screen Saver/)\n"
     "  --player FILE    the Windows player program to use instead of the built-in one\n"
+    "  --effects LIST   the transition effects, played in this order or at random:\n"
+    "                   numbers 1 to 37 separated by commas, ranges such as 20-26, or\n"
+    "                   'all' (default 5, the cross-fade; 'slideplayer step --help'\n"
+    "                   lists the effects by name)\n"
+    "  --order ORDER    'sequential' (default): the effects in the order of the list;\n"
+    "                   'random': each transition takes one of them at random\n"
+    "  --quiet          print only the path of the screen saver (and what went wrong)\n"
     "Photos that no longer exist or cannot be decoded are skipped and reported.\n";
+
+namespace {
+
+// A decimal effect number of at most 9 digits, without sign.
+bool ParseEffectNumber(const std::string& text, int32_t& number) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    number = static_cast<int32_t>(std::stol(text));
+    return true;
+}
+
+}  // namespace
+
+bool ParseEffectList(const std::string& text, std::vector<int32_t>& effects, std::string& error) {
+    effects.clear();
+    const std::string range = std::to_string(kFirstEffect) + " to " + std::to_string(kLastEffect);
+    if (text == "all") {
+        for (int32_t e = kFirstEffect; e <= kLastEffect; ++e) effects.push_back(e);
+        return true;
+    }
+    if (text.empty()) {
+        error = "--effects needs at least one effect number (" + range + ") or 'all'";
+        return false;
+    }
+    // Bounded by the length of the text: every item adds at most 37 entries.
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) {
+            error = "--effects has an empty entry in '" + text + "'";
+            return false;
+        }
+        int32_t first = 0, last = 0;
+        const size_t dash = item.find('-');
+        bool parsed = false;
+        if (dash == std::string::npos) {
+            parsed = ParseEffectNumber(item, first);
+            last = first;
+        } else {
+            parsed = ParseEffectNumber(item.substr(0, dash), first) &&
+                     ParseEffectNumber(item.substr(dash + 1), last);
+        }
+        if (!parsed) {
+            error = "--effects: '" + item + "' is neither an effect number (" + range +
+                    ") nor a range such as 20-26";
+            return false;
+        }
+        for (int32_t e : {first, last}) {
+            if (e < kFirstEffect || e > kLastEffect) {
+                error = "--effects: there is no effect " + std::to_string(e) + "; the effects are " + range;
+                return false;
+            }
+        }
+        if (first > last) {
+            error = "--effects: the range '" + item + "' runs backwards; write " + std::to_string(last) +
+                    "-" + std::to_string(first);
+            return false;
+        }
+        for (int32_t e = first; e <= last; ++e) effects.push_back(e);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
 
 BuildEnvironment CurrentEnvironment() {
     BuildEnvironment env;
@@ -127,6 +203,9 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     int32_t seconds = 5, width = 0, height = 0;
     std::string outDir, playerPath;
     std::vector<std::string> photos;
+    std::vector<int32_t> effects;  // empty: the cross-fade for every photo
+    std::string order = "sequential";
+    bool quiet = false;
     auto usage = [&](const std::string& problem) {
         err << "slidesmith build: " << problem << "\n\n" << kBuildUsage;
         return 2;
@@ -161,6 +240,16 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
             if (!value(outDir) || outDir.empty()) return usage("--out needs a folder");
         } else if (a == "--player") {
             if (!value(playerPath)) return usage("--player needs a file");
+        } else if (a == "--effects") {
+            if (!value(v)) return usage("--effects needs a list of effect numbers");
+            std::string problem;
+            if (!ParseEffectList(v, effects, problem)) return usage(problem);
+        } else if (a == "--order") {
+            if (!value(order) || (order != "sequential" && order != "random")) {
+                return usage("--order needs 'sequential' or 'random', not '" + order + "'");
+            }
+        } else if (a == "--quiet") {
+            quiet = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usage("unknown option " + a);
         } else {
@@ -180,6 +269,8 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
         request.photos.push_back(entry);
     }
     request.playSeconds = seconds;
+    request.effectNumbers = effects;
+    request.orderMode = order == "random" ? 1 : 0;
     if (width == 0) {
         if (!env.displaySize || !env.displaySize(width, height) || width < 1 || height < 1) {
             width = 1920;
@@ -228,10 +319,10 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     BytesPlayerTemplate player(std::move(playerBytes));
     ThreadSleeper sleeper;
     TerminalProgress progress(err, env.progressBar);
-    BuildPorts ports{imaging, files, player, sleeper, &progress, nullptr, nullptr};
+    BuildPorts ports{imaging, files, player, sleeper, quiet ? nullptr : &progress, nullptr, nullptr};
     BusyFlag busy;
     const BuildResult result = RunBuild(request, ports, busy);
-    progress.Finish();
+    if (!quiet) progress.Finish();
 
     for (const SkippedPhoto& s : result.skipped) {
         err << "skipped " << s.path << ": " << s.reason << "\n";
@@ -241,6 +332,7 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
         return 1;
     }
     out << result.resultPath << "\n";
+    if (quiet) return 0;
     err << "built " << result.resultPath << ": " << result.recordsWritten << " of "
         << request.photos.size() << " photos at " << width << " x " << height << ", " << seconds
         << " s each\n";

@@ -32,4 +32,9 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
 
 extern const char kBuildUsage[];
 
+// The --effects list: numbers 1 to 37 separated by commas, ranges FIRST-LAST, or "all"
+// (1 to 37). False with a one-line `error` for an empty list or entry, a number outside 1 to
+// 37, a backward range or anything else.
+bool ParseEffectList(const std::string& text, std::vector<int32_t>& effects, std::string& error);
+
 }  // namespace slide::cli

@@ -7,6 +7,7 @@
 #include "player/engine/file_access.h"
 #include "player/engine/payload_reader.h"
 #include "player/engine/record_cursor.h"
+#include "player/engine/transition_effect.h"
 #include "posix/regular_file.h"
 
 namespace slide::cli {
@@ -45,15 +46,25 @@ int RunInspect(ReadableFile& file, const std::string& path, std::ostream& out, s
     out << "payload:       " << header.payloadLength << " bytes at offset " << header.payloadOffset
         << "\n";
     out << "name:          " << header.saverName << "\n";
-    out << "effects:       " << state.effectList.size() << " [";
-    for (size_t i = 0; i < state.effectList.size(); ++i) {
-        if (i == 16 && state.effectList.size() > 20) {
-            out << ", ... " << state.effectList.size() - 16 << " more";
+    // Each run of equal entries once, with its name, so a long list of one effect stays short.
+    out << "effects:       " << state.effectList.size() << "\n";
+    constexpr size_t kMaxRuns = 64;
+    size_t runs = 0;
+    for (size_t i = 0; i < state.effectList.size();) {
+        size_t end = i + 1;
+        while (end < state.effectList.size() && state.effectList[end] == state.effectList[i]) ++end;
+        if (runs == kMaxRuns) {
+            out << "  ... " << state.effectList.size() - i << " more entries\n";
             break;
         }
-        out << (i ? ", " : "") << static_cast<int32_t>(state.effectList[i]);
+        const auto number = static_cast<int32_t>(state.effectList[i]);
+        const EffectEntry* entry = FindEffect(number);
+        out << "  " << std::setw(3) << number << "  " << (entry != nullptr ? entry->name : "plain cut");
+        if (end - i > 1) out << " (x " << end - i << ")";
+        out << "\n";
+        ++runs;
+        i = end;
     }
-    out << "]\n";
     out << "order mode:    " << state.orderMode << " (" << OrderModeName(state.orderMode) << ")\n";
     out << "play time:     " << state.playTime << " s (transition " << state.transitionTime
         << " s)\n";
