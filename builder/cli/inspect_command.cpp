@@ -47,24 +47,25 @@ int RunInspect(ReadableFile& file, const std::string& path, std::ostream& out, s
         << "\n";
     out << "name:          " << header.saverName << "\n";
     // Each run of equal entries once, with its name, so a long list of one effect stays short.
-    out << "effects:       " << state.effectList.size() << "\n";
+    out << "effects:       " << state.effectList.size() << " [";
     constexpr size_t kMaxRuns = 64;
     size_t runs = 0;
     for (size_t i = 0; i < state.effectList.size();) {
         size_t end = i + 1;
         while (end < state.effectList.size() && state.effectList[end] == state.effectList[i]) ++end;
+        if (runs > 0) out << ", ";
         if (runs == kMaxRuns) {
-            out << "  ... " << state.effectList.size() - i << " more entries\n";
+            out << "... " << state.effectList.size() - i << " more";
             break;
         }
         const auto number = static_cast<int32_t>(state.effectList[i]);
         const EffectEntry* entry = FindEffect(number);
-        out << "  " << std::setw(3) << number << "  " << (entry != nullptr ? entry->name : "plain cut");
-        if (end - i > 1) out << " (x " << end - i << ")";
-        out << "\n";
+        out << number << " " << (entry != nullptr ? entry->name : "plain cut");
+        if (end - i > 1) out << " x " << end - i;
         ++runs;
         i = end;
     }
+    out << "]\n";
     out << "order mode:    " << state.orderMode << " (" << OrderModeName(state.orderMode) << ")\n";
     out << "play time:     " << state.playTime << " s (transition " << state.transitionTime
         << " s)\n";

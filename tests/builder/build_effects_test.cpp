@@ -199,14 +199,10 @@ TEST_F(BuildEffectsTest, InspectNamesTheEffectsBesideTheirNumbers) {
     ASSERT_EQ(Run({"--effects", "1,5,5,37,19,5", "--order", "random", "--name", "I", photo1}), 0) << err.str();
     std::ostringstream shown, problems;
     ASSERT_EQ(RunInspect(folder + "/I.scr", shown, problems), 0) << problems.str();
-    const std::string expected =
-        "effects:       6\n"
-        "    1  " + std::string(FindEffect(1)->name) + "\n"
-        "    5  " + FindEffect(5)->name + " (x 2)\n"
-        "   37  " + FindEffect(37)->name + "\n"
-        "   19  " + FindEffect(19)->name + "\n"
-        "    5  " + FindEffect(5)->name + "\n"
-        "order mode:    1 (random)\n";
+    const std::string expected = "effects:       6 [1 " + std::string(FindEffect(1)->name) + ", 5 " +
+                                 FindEffect(5)->name + " x 2, 37 " + FindEffect(37)->name + ", 19 " +
+                                 FindEffect(19)->name + ", 5 " + FindEffect(5)->name +
+                                 "]\norder mode:    1 (random)\n";
     EXPECT_NE(shown.str().find(expected), std::string::npos) << shown.str();
     EXPECT_EQ(std::string(FindEffect(37)->name), "SwingIn");
 
@@ -216,7 +212,7 @@ TEST_F(BuildEffectsTest, InspectNamesTheEffectsBesideTheirNumbers) {
     ASSERT_EQ(Run(many), 0) << err.str();
     shown.str("");
     ASSERT_EQ(RunInspect(folder + "/M.scr", shown, problems), 0);
-    EXPECT_NE(shown.str().find("effects:       30\n    5  CrossFade (x 30)\norder mode:    0 (sequential)\n"),
+    EXPECT_NE(shown.str().find("effects:       30 [5 CrossFade x 30]\norder mode:    0 (sequential)\n"),
               std::string::npos)
         << shown.str();
 }
