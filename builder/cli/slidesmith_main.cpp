@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builder/cli/build_command.h"
+#include "builder/cli/extract_command.h"
 #include "builder/cli/inspect_command.h"
 
 namespace {
@@ -18,6 +19,9 @@ const char kUsage[] =
     "  inspect FILE   print the payload of a built screen saver: effect list, counts,\n"
     "                 frame size, order mode, play time, name, and every stored photo\n"
     "                 with its size and format. Exits 0 for a usable payload, 1 otherwise.\n"
+    "  extract FILE --out DIR\n"
+    "                 write every photo stored in a built screen saver into DIR as\n"
+    "                 photo_000.jpg, photo_001.png, ... ('slidesmith extract --help')\n"
     "  help           show this text\n";
 
 }  // namespace
@@ -32,6 +36,9 @@ int main(int argc, char** argv) {
     if (command == "build") {
         return slide::cli::RunBuildCommand({args.begin() + 1, args.end()},
                                            slide::cli::CurrentEnvironment(), std::cout, std::cerr);
+    }
+    if (command == "extract") {
+        return slide::cli::RunExtractCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     }
     if (command == "inspect") {
         if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
