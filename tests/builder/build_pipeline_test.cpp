@@ -80,6 +80,137 @@ public:
     std::vector<std::string> installed;
 };
 
+// The real Linux codecs, watched: at each fit, the value the progress bar shows at that moment;
+// at each export, the file written and what the folder it lies in holds just before, then the
+// bytes exported.
+class ObservingImaging final : public ImagingBackend {
+public:
+    struct Fit {
+        std::string path;
+        std::vector<int32_t> progressSoFar;
+    };
+    struct Export {
+        std::string path;
+        std::map<std::string, uintmax_t> folderBefore;  // name -> size
+        std::vector<uint8_t> bytes;
+    };
+
+    ObservingImaging(ImagingBackend& inner, const RecordingProgress& progress)
+        : inner_(inner), progress_(progress) {}
+    std::unique_ptr<DecodedPhoto> DecodeFile(const std::string& p, std::string* e) override {
+        return inner_.DecodeFile(p, e);
+    }
+    std::vector<EncoderInfo> Encoders() override { return inner_.Encoders(); }
+    bool FitPhotoFile(const std::string& p, FrameBuffer& frame, std::string* e) override {
+        fits.push_back({p, progress_.values});
+        if (log) log->push_back("fit " + fs::path(p).filename().string());
+        return inner_.FitPhotoFile(p, frame, e);
+    }
+    ExportResult ExportFrame(const FrameBuffer& frame, const std::string& p, int32_t quality) override {
+        Export e{p, {}, {}};
+        for (const auto& entry : fs::directory_iterator(fs::path(p).parent_path())) {
+            e.folderBefore[entry.path().filename().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+        }
+        if (log) log->push_back("export " + fs::path(p).filename().string());
+        const ExportResult result = inner_.ExportFrame(frame, p, quality);
+        e.bytes = ReadBytes(p);
+        exports.push_back(std::move(e));
+        return result;
+    }
+    std::vector<Fit> fits;
+    std::vector<Export> exports;
+    std::vector<std::string>* log = nullptr;
+
+private:
+    ImagingBackend& inner_;
+    const RecordingProgress& progress_;
+};
+
+// Never asks to stop; notes each time it is asked.
+class LoggingStop final : public StopRequest {
+public:
+    explicit LoggingStop(std::vector<std::string>& log) : log_(log) {}
+    bool TestAndReset() override {
+        log_.push_back("stop check");
+        return false;
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// The real file system; notes the writes to the staging file (with their sizes), the moves and
+// the removals.
+class LoggingFileSystem final : public BuildFileSystem {
+public:
+    explicit LoggingFileSystem(std::vector<std::string>& log) : log_(log) {}
+    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
+    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
+        return real_.CreatePrivateFolder(parent, prefix, folder);
+    }
+    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
+    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
+        auto inner = real_.CreateExclusive(p);
+        if (!inner || fs::path(p).extension() != ".new") return inner;
+        return std::make_unique<Logged>(std::move(inner), fs::path(p).filename().string(), log_);
+    }
+    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
+    bool RemoveFile(const std::string& p) override {
+        log_.push_back("remove " + fs::path(p).filename().string());
+        return real_.RemoveFile(p);
+    }
+    bool MoveReplacing(const std::string& f, const std::string& t) override {
+        log_.push_back("move " + fs::path(f).filename().string() + " " + fs::path(t).filename().string());
+        return real_.MoveReplacing(f, t);
+    }
+    std::string LastError() const override { return real_.LastError(); }
+
+private:
+    class Logged final : public OutputFile {
+    public:
+        Logged(std::unique_ptr<OutputFile> inner, std::string name, std::vector<std::string>& log)
+            : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+        bool Write(const void* d, size_t n) override {
+            log_.push_back("write " + name_ + " " + std::to_string(n));
+            return inner_->Write(d, n);
+        }
+        bool WriteAt(uint64_t o, const void* d, size_t n) override { return inner_->WriteAt(o, d, n); }
+        bool Flush() override { return inner_->Flush(); }
+        bool Close() override { return inner_->Close(); }
+
+    private:
+        std::unique_ptr<OutputFile> inner_;
+        std::string name_;
+        std::vector<std::string>& log_;
+    };
+    StdFileSystem real_;
+    std::vector<std::string>& log_;
+};
+
+// Looks at the result file and the output folder at the moment the installation is asked for.
+class CheckingInstaller final : public SaverInstaller {
+public:
+    struct Seen {
+        std::string path;
+        bool exists = false;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> outputFolder;  // every file in the result's folder
+    };
+    void Install(const std::string& path) override {
+        if (log) log->push_back("install " + fs::path(path).filename().string());
+        Seen s;
+        s.path = path;
+        s.exists = fs::is_regular_file(path);
+        if (s.exists) s.bytes = ReadBytes(path);
+        s.outputFolder = ListFiles(fs::path(path).parent_path());
+        seen.push_back(std::move(s));
+    }
+    std::vector<Seen> seen;
+    std::vector<std::string>* log = nullptr;
+};
+
 constexpr int32_t kWidth = 97;  // 291-byte rows: not a multiple of 4
 constexpr int32_t kHeight = 61;
 
@@ -311,6 +442,22 @@ TEST_F(BuildTest, ReportsProgressBeforeEachPhotoThenZero) {
         ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
         EXPECT_EQ(progress.values, expected) << count;
     }
+    // When photo i is fitted, the bar already shows the share done once it is finished: the
+    // first i + 1 values have been set, and no more.
+    for (const auto& [count, expected] : cases) {
+        SCOPED_TRACE(count);
+        progress.values.clear();
+        ObservingImaging observed(imaging, progress);
+        BuildPorts ports{observed, files, player, sleeper, &progress, nullptr, &installer};
+        const BuildResult result = RunBuild(Request("Progress", std::vector<std::string>(count, photo)), ports, busy);
+        ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+        ASSERT_EQ(observed.fits.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(observed.fits[i].progressSoFar,
+                      std::vector<int32_t>(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(i + 1)))
+                << "photo " << i;
+        }
+    }
 }
 
 TEST_F(BuildTest, PausesBeforeEveryPhotoAndAfterEveryFullChunk) {
@@ -328,6 +475,84 @@ TEST_F(BuildTest, PausesBeforeEveryPhotoAndAfterEveryFullChunk) {
     EXPECT_EQ(sleeper.Count(10), back.header.payloadLength / 65536);
     EXPECT_GE(back.header.payloadLength / 65536, 2u);
     EXPECT_EQ(sleeper.pauses.size(), 3 + back.header.payloadLength / 65536);
+}
+
+TEST_F(BuildTest, EachPhotoStartsWithItsPauseBeforeTheStopCheckAndEachChunkEndsWithItsPause) {
+    const std::string photo = Photo("a.bmp", 80, 50);
+    BuildRequest request = Request("Order", {photo, photo, photo});
+    request.frameWidth = 300;  // a payload of several 64 KiB chunks and a remainder
+    request.frameHeight = 200;
+    request.pauses = {};
+    // One log for all the ports, in the order the build calls them.
+    std::vector<std::string> log;
+    sleeper.log = &log;
+    progress.log = &log;
+    ObservingImaging observed(imaging, progress);
+    observed.log = &log;
+    LoggingStop stop(log);
+    LoggingFileSystem logged(log);
+    CheckingInstaller checking;
+    checking.log = &log;
+    BuildPorts ports{observed, logged, player, sleeper, &progress, &stop, &checking};
+    const BuildResult result = RunBuild(request, ports, busy);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    const ReadBack back = ReadScreenSaver(result.resultPath, playerBytes.size());
+    ASSERT_TRUE(back.header.usable);
+    const uint64_t chunks = back.header.payloadLength / 65536;
+    const uint64_t rest = back.header.payloadLength % 65536;
+    ASSERT_GE(chunks, 2u);
+    ASSERT_GT(rest, 0u);
+
+    std::vector<std::string> expected;
+    for (const char* share : {"33", "66", "100"}) {
+        const std::string photoEvents[] = {"pause 50", "stop check", std::string("progress ") + share,
+                                           "fit a.bmp", "export a.bmp", "remove a.bmp"};
+        expected.insert(expected.end(), std::begin(photoEvents), std::end(photoEvents));
+    }
+    expected.push_back("write Order.new " + std::to_string(playerBytes.size()));
+    expected.push_back("write Order.new 4");
+    for (uint64_t c = 0; c < chunks; ++c) {
+        expected.push_back("write Order.new 65536");
+        expected.push_back("pause 10");
+    }
+    expected.push_back("write Order.new " + std::to_string(rest));
+    expected.push_back("write Order.new 4");
+    for (const char* e : {"move Order.new Order.scr", "remove Order.tmp", "progress 0", "install Order.scr"}) {
+        expected.push_back(e);
+    }
+    const auto differs = std::mismatch(log.begin(), log.end(), expected.begin(), expected.end());
+    EXPECT_EQ(log, expected) << "first difference at event " << (differs.first - log.begin()) << ": "
+                             << (differs.first == log.end() ? "(end)" : *differs.first) << " instead of "
+                             << (differs.second == expected.end() ? "(end)" : *differs.second);
+}
+
+TEST_F(BuildTest, TheInstallationStartsOnlyWhenTheFinishedScreenSaverIsInPlace) {
+    // A first build, then one that replaces it with other photos: each time the installation is
+    // asked for, the result holds its final bytes under its own name and the working and
+    // staging files are gone.
+    const std::vector<std::vector<std::string>> builds = {
+        {Photo("a.jpg", 80, 50, 1)},
+        {Photo("b.png", 40, 30, 2), Photo("c.bmp", 30, 40, 3)},
+    };
+    CheckingInstaller checking;
+    for (size_t b = 0; b < builds.size(); ++b) {
+        SCOPED_TRACE(b);
+        checking.seen.clear();
+        BuildPorts ports{imaging, files, player, sleeper, &progress, nullptr, &checking};
+        const BuildResult result = RunBuild(Request("Install", builds[b]), ports, busy);
+        ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+        const std::vector<uint8_t> final = ReadBytes(result.resultPath);
+        const ReadBack back = ReadScreenSaver(result.resultPath, playerBytes.size());
+        ASSERT_TRUE(back.header.usable);
+        EXPECT_EQ(back.records.size(), builds[b].size());
+        ASSERT_EQ(checking.seen.size(), 1u);
+        const CheckingInstaller::Seen& seen = checking.seen[0];
+        EXPECT_EQ(seen.path, output + "Install.scr");
+        EXPECT_TRUE(seen.exists);
+        EXPECT_EQ(seen.bytes.size(), final.size());
+        EXPECT_TRUE(seen.bytes == final);
+        EXPECT_EQ(seen.outputFolder, std::vector<std::string>{"Install.scr"});
+    }
 }
 
 TEST_F(BuildTest, SkipsVanishedAndUndecodablePhotosAndCountsOnlyTheRecordsWritten) {
@@ -489,6 +714,36 @@ TEST_F(BuildTest, PhotosOfTheSameNameInTwoFoldersShareTheTemporaryFileInTurn) {
     ASSERT_EQ(back.records.size(), 2u);
     EXPECT_NE(back.records[0], back.records[1]);
     EXPECT_TRUE(ListFiles(temp).empty());
+
+    // Watched at each export: three photos named alike, the middle one from a third folder.
+    fs::create_directories(photos + "z");
+    for (const char* file : {"a.jpg", "a.png"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> paths = {WritePhoto(photos + "x/" + file, 20, 20, 1),
+                                                WritePhoto(photos + "z/" + file, 40, 25, 3),
+                                                WritePhoto(photos + "y/" + file, 30, 10, 2)};
+        ObservingImaging observed(imaging, progress);
+        BuildPorts ports{observed, files, player, sleeper, &progress, nullptr, &installer};
+        const BuildResult watched = RunBuild(Request("Twins", paths), ports, busy);
+        ASSERT_EQ(watched.outcome, BuildOutcome::Built) << watched.message;
+        ASSERT_EQ(observed.exports.size(), 3u);
+        const ReadBack stored = ReadScreenSaver(watched.resultPath, playerBytes.size());
+        ASSERT_EQ(stored.records.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const ObservingImaging::Export& e = observed.exports[k];
+            // The same name each time, in the build's own folder inside the temporary folder.
+            EXPECT_EQ(e.path, observed.exports[0].path);
+            EXPECT_EQ(fs::path(e.path).filename().string(), file);
+            EXPECT_EQ(fs::path(e.path).parent_path().parent_path(), fs::path(temp).parent_path());
+            // The photo before is gone: the folder holds only the empty file taken for this one.
+            EXPECT_EQ(e.folderBefore, (std::map<std::string, uintmax_t>{{file, 0}}));
+            // Each record is what was exported for its photo.
+            EXPECT_EQ(stored.records[k], e.bytes);
+        }
+        EXPECT_NE(stored.records[0], stored.records[2]);
+        EXPECT_TRUE(ListFiles(temp).empty());
+    }
 }
 
 TEST_F(BuildTest, StopDuringThePhotoLoopKeepsTheWorkingFileAndWritesNoScreenSaver) {
@@ -565,6 +820,9 @@ TEST(CopyInChunks, CopiesWholeChunksThenTheRemainder) {
     TempFolder root;
     StdFileSystem files;
     RecordingSleeper sleeper;
+    std::vector<std::string> log;  // the writes to the copy and the pauses, in order
+    LoggingFileSystem logging(log);
+    sleeper.log = &log;
     const std::tuple<uint64_t, uint64_t, uint64_t> cases[] = {
         {131072, 2, 0}, {65535, 0, 65535}, {65536, 1, 0}, {65537, 1, 1}, {0, 0, 0}, {200000, 3, 3392},
     };
@@ -573,20 +831,28 @@ TEST(CopyInChunks, CopiesWholeChunksThenTheRemainder) {
         std::vector<uint8_t> bytes(length);
         std::mt19937 rng(static_cast<uint32_t>(length));
         for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-        const std::string from = (root.Path() / "from").string(), to = (root.Path() / "to").string();
+        const std::string from = (root.Path() / "from").string(), to = (root.Path() / "to.new").string();
         WriteBytes(from, bytes);
         fs::remove(to);
         auto in = files.OpenForRead(from);
-        auto out = files.CreateExclusive(to);
+        auto out = logging.CreateExclusive(to);
         ASSERT_TRUE(in && out);
         ASSERT_TRUE(out->Write("T", 1));
         sleeper.pauses.clear();
+        log.clear();
         const ChunkCopy copy = CopyInChunks(*in, length, *out, sleeper, 10);
         ASSERT_TRUE(out->Close());
         EXPECT_TRUE(copy.ok);
         EXPECT_EQ(copy.fullChunks, chunks);
         EXPECT_EQ(copy.remainder, remainder);
         EXPECT_EQ(sleeper.Count(10), chunks);
+        std::vector<std::string> order;  // each full chunk written, then its pause
+        for (uint64_t c = 0; c < chunks; ++c) {
+            order.push_back("write to.new 65536");
+            order.push_back("pause 10");
+        }
+        if (remainder > 0) order.push_back("write to.new " + std::to_string(remainder));
+        EXPECT_EQ(log, order);
         bytes.insert(bytes.begin(), 'T');
         EXPECT_EQ(ReadBytes(to), bytes);
     }

@@ -94,18 +94,24 @@ class RecordingProgress final : public BuildProgress {
 public:
     void SetProgress(int32_t percent) override {
         values.push_back(percent);
+        if (log) log->push_back("progress " + std::to_string(percent));
         if (onProgress) onProgress(percent);
     }
     std::vector<int32_t> values;
     std::function<void(int32_t)> onProgress;
+    std::vector<std::string>* log = nullptr;  // shared with other ports, to see the order
 };
 
 // Records the pauses instead of sleeping.
 class RecordingSleeper final : public Sleeper {
 public:
-    void SleepMs(int32_t ms) override { pauses.push_back(ms); }
+    void SleepMs(int32_t ms) override {
+        pauses.push_back(ms);
+        if (log) log->push_back("pause " + std::to_string(ms));
+    }
     size_t Count(int32_t ms) const { return static_cast<size_t>(std::count(pauses.begin(), pauses.end(), ms)); }
     std::vector<int32_t> pauses;
+    std::vector<std::string>* log = nullptr;  // shared with other ports, to see the order
 };
 
 // Requests a stop when the build is about to start photo `at` (0-based).
