@@ -47,8 +47,13 @@ std::span<const uint8_t> ResourcePlayerTemplate::Bytes(std::string* error) {
     return {static_cast<const uint8_t*>(bytes), size};
 }
 
+WinExecInstaller::WinExecInstaller()
+    : run_([](const std::string& commandLine, int showWindow) {
+          WinExec(commandLine.c_str(), static_cast<UINT>(showWindow));
+      }) {}
+
 void WinExecInstaller::Install(const std::string& resultPath) {
-    WinExec(InstallScreenSaverCommand(resultPath, SystemFolder()).c_str(), 9 /* SW_RESTORE */);
+    run_(InstallScreenSaverCommand(resultPath, SystemFolder()), SW_RESTORE);
 }
 
 }  // namespace slide::builder

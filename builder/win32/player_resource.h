@@ -1,6 +1,7 @@
 #pragma once
 // The player program that the builder carries as a custom resource of its own module.
 
+#include <functional>
 #include <string>
 
 #include "builder/app/build_pipeline.h"
@@ -26,10 +27,19 @@ private:
     std::string type_;
 };
 
+// Starts a command line with a show-window value and does not wait for it.
+using CommandRunner = std::function<void(const std::string& commandLine, int showWindow)>;
+
 // Starts the system's screen-saver installation dialog for `resultPath` and does not wait.
 class WinExecInstaller final : public SaverInstaller {
 public:
+    WinExecInstaller();  // through WinExec
+    // Through `run` instead, so that a test can see the command line without starting it.
+    explicit WinExecInstaller(CommandRunner run) : run_(std::move(run)) {}
     void Install(const std::string& resultPath) override;
+
+private:
+    CommandRunner run_;
 };
 
 }  // namespace slide::builder

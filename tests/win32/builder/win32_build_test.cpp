@@ -351,6 +351,55 @@ TEST_F(Win32BuildTest, TheTemporaryFolderAndAUsersTmpFileStayAsTheyWere) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(Win32BuildTest, TheInstallerStartsTheSystemsRundll32OnceTheFinishedScreenSaverIsInPlace) {
+    const std::string photo = Photo("a.png", 30, 20, 1);
+    CreateDirectoryA(product.c_str(), nullptr);
+    CreateDirectoryA(output.c_str(), nullptr);
+    const std::string resultPath = output + "My Show.scr";
+    WriteBytes(resultPath, {'o', 'l', 'd'});  // an earlier screen saver of that name
+    // What the real adapter hands to the command runner, and the output folder at that moment.
+    struct Call {
+        std::string commandLine;
+        int showWindow = 0;
+        bool resultIsFile = false;
+        uint64_t resultSize = 0;
+        bool workingLeft = false;
+        bool stagingLeft = false;
+    };
+    std::vector<Call> calls;
+    WinExecInstaller installer([&](const std::string& commandLine, int showWindow) {
+        Call call{commandLine, showWindow};
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        call.resultIsFile = GetFileAttributesExA(resultPath.c_str(), GetFileExInfoStandard, &data) &&
+                            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        call.resultSize = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        call.workingLeft = Exists(output + "My Show.tmp");
+        call.stagingLeft = Exists(output + "My Show.new");
+        calls.push_back(call);
+    });
+    ResourcePlayerTemplate resource;
+    BuildPorts ports{imaging, files, resource, sleeper, &progress, nullptr, &installer};
+    const BuildResult result = RunBuild(Request("My Show", {photo}), ports, busy);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    ASSERT_EQ(result.resultPath, resultPath);
+    const uint64_t finalSize = ReadBytes(resultPath).size();
+    ASSERT_GT(finalSize, PlayerResourceBytes().size());
+
+    char system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string program = std::string(system, length) + "\\rundll32.exe";
+    EXPECT_NE(GetFileAttributesA(program.c_str()), INVALID_FILE_ATTRIBUTES) << program;
+    ASSERT_EQ(calls.size(), 1u);
+    // The program by its full path; the result's path follows unquoted, spaces and all.
+    EXPECT_EQ(calls[0].commandLine, "\"" + program + "\" desk.cpl,InstallScreenSaver " + resultPath);
+    EXPECT_EQ(calls[0].showWindow, SW_RESTORE);
+    EXPECT_TRUE(calls[0].resultIsFile);
+    EXPECT_EQ(calls[0].resultSize, finalSize);
+    EXPECT_FALSE(calls[0].workingLeft);
+    EXPECT_FALSE(calls[0].stagingLeft);
+}
+
 TEST(EventStopRequest, IsSeenOnceAndResetWithoutWaiting) {
     EventStopRequest stop;
     EXPECT_FALSE(stop.TestAndReset());
