@@ -8,7 +8,7 @@ namespace {
 
 // Bands per thread: the effects' cost is uneven over the rows (a zoom's rectangle, a spin's
 // corner), so a few bands each let the threads that finish early take more.
-constexpr int32_t kBandsPerThread = 4;
+constexpr int32_t kBandsPerThread = 8;
 
 }  // namespace
 
