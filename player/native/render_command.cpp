@@ -1,5 +1,6 @@
 #include "player/native/render_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -18,11 +19,12 @@ namespace slide::native {
 
 const char kRenderUsage[] =
     "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]\n"
+    "                          [--verbose]\n"
     "\n"
     "Plays the screen saver FILE (a .scr built by slidesmith) the way the player does, on a\n"
     "virtual clock instead of the real one, and writes every frame it presents to the screen as\n"
     "DIR/frame_00000.png, DIR/frame_00001.png, ... (existing frames of that name are replaced).\n"
-    "Each line of output names one frame and the show time at which it appeared.\n"
+    "On a terminal a progress bar shows how much of the show time is done.\n"
     "\n"
     "  --out DIR      folder for the frames (created if missing)\n"
     "  --size WxH     screen size (default: the size the photos were stored at); photos are\n"
@@ -31,6 +33,7 @@ const char kRenderUsage[] =
     "                 through the photos the file holds, their count x play time)\n"
     "  --fps N        transition steps per second of show time, 1 to 100 (default 25): each\n"
     "                 step costs 1000/N ms, the player's 10 ms sleep included\n"
+    "  --verbose      list every frame with the show time at which it appeared\n"
     "\n"
     "Exit status: 0 written, 1 no usable payload or a frame not written, 2 bad arguments.\n";
 
@@ -81,11 +84,38 @@ private:
     StepPool pool_;
 };
 
+// How much of the show time is done, redrawn in place on a terminal when it moves on.
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& err, uint32_t limitMs) : err_(err), limitMs_(std::max<uint32_t>(limitMs, 1)) {}
+    void Show(uint32_t nowMs) {
+        const uint32_t percent = static_cast<uint32_t>(std::min<uint64_t>(100, uint64_t(nowMs) * 100 / limitMs_));
+        if (percent == shown_) return;
+        shown_ = percent;
+        constexpr uint32_t kWidth = 40;
+        const uint32_t filled = percent * kWidth / 100;
+        char line[128];
+        std::snprintf(line, sizeof line, "] %3u%%  %.2f / %.2f s", percent,
+                      std::min(nowMs, limitMs_) / 1000.0, limitMs_ / 1000.0);
+        err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << line << std::flush;
+    }
+    void Finish() {
+        Show(limitMs_);
+        err_ << "\n";
+    }
+
+private:
+    std::ostream& err_;
+    uint32_t limitMs_;
+    uint32_t shown_ = UINT32_MAX;
+};
+
 // Writes each presented frame as the next numbered PNG. A failed write stops the show.
 class PngPresenter final : public FramePresenter {
 public:
-    PngPresenter(std::filesystem::path dir, const VirtualClock& clock, std::ostream& out)
-        : dir_(std::move(dir)), clock_(clock), out_(out) {}
+    PngPresenter(std::filesystem::path dir, const VirtualClock& clock, std::ostream& out,
+                 bool listFrames, ProgressBar* bar)
+        : dir_(std::move(dir)), clock_(clock), out_(out), listFrames_(listFrames), bar_(bar) {}
     void PresentFrame(const FrameBuffer& buffer) override {
         if (failed_) return;
         char name[32];
@@ -96,6 +126,8 @@ public:
             return;
         }
         ++count_;
+        if (bar_ != nullptr) bar_->Show(clock_.Now());
+        if (!listFrames_) return;
         char time[32];
         std::snprintf(time, sizeof time, "%.3f", clock_.Now() / 1000.0);
         out_ << path << "  at " << time << " s\n";
@@ -108,6 +140,8 @@ private:
     std::filesystem::path dir_;
     const VirtualClock& clock_;
     std::ostream& out_;
+    bool listFrames_;
+    ProgressBar* bar_;
     unsigned count_ = 0;
     bool failed_ = false;
     std::string error_;
@@ -135,15 +169,18 @@ public:
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              bool progressBar) {
     auto usageError = [&](const std::string& message) {
         err << "slideplayer render: " << message << "\n"
-            << "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]\n";
+            << "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]"
+               " [--verbose]\n";
         return 2;
     };
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {{"--out", true}, {"--size", true}, {"--seconds", true}, {"--fps", true}},
+    if (!ParseArgs(args, {{"--out", true}, {"--size", true}, {"--seconds", true}, {"--fps", true},
+                          {"--verbose", false}},
                    parsed, error)) {
         return usageError(error);
     }
@@ -213,14 +250,17 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     VirtualClock clock;
     VirtualCalendar calendar(clock);
     CostedRenderer renderer(clock, costMs);
-    PngPresenter presenter(dir, clock, out);
-    ShowTimeLimit stop(clock, static_cast<uint32_t>(std::llround(*seconds * 1000.0)), presenter);
+    const auto limitMs = static_cast<uint32_t>(std::llround(*seconds * 1000.0));
+    ProgressBar bar(err, limitMs);
+    PngPresenter presenter(dir, clock, out, options.count("--verbose") > 0, progressBar ? &bar : nullptr);
+    ShowTimeLimit stop(clock, limitMs, presenter);
     NoLock lock;
     Schedule schedule;
     ResetSchedule(schedule);
     PayloadPhotoSource photos(state, show->opener, show->decoder);
     RenderContext context{state, schedule, photos, clock, calendar, stop, lock, presenter, &renderer};
     RenderLoop(context);
+    if (progressBar) bar.Finish();
 
     if (presenter.Failed()) {
         err << "slideplayer render: " << presenter.Error() << "\n";

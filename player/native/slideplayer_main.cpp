@@ -1,5 +1,7 @@
 // slideplayer (Linux): plays built screen savers and renders the player's transitions from
 // the command line.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "play") return slide::native::RunPlay(args, std::cout, std::cerr);
-    if (command == "render") return slide::native::RunRender(args, std::cout, std::cerr);
+    if (command == "render") return slide::native::RunRender(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
     if (command == "step") return slide::native::RunStep(args, std::cout, std::cerr);
     std::cerr << "slideplayer: unknown command '" << command << "'\n" << kUsage;
     return 2;

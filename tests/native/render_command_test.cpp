@@ -93,8 +93,9 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+    // With --verbose, so the output lists the frames.
     ProgramResult Run(const std::vector<std::string>& args) const {
-        std::string command = Quote(SLIDEPLAYER_PATH) + " render";
+        std::string command = Quote(SLIDEPLAYER_PATH) + " render --verbose";
         for (const std::string& a : args) command.append(" ").append(Quote(a));
         return RunProgram(command, dir_);
     }
@@ -374,6 +375,47 @@ TEST_F(RenderCommand, AFrameThatCannotBeWrittenEndsWithAnError) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("frame_00000.png"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out + "/frame_00001.png"));
+}
+
+TEST_F(RenderCommand, FramesAreListedOnlyWhenVerboseAndABarIsDrawnOnATerminal) {
+    const std::string show = WriteShow("bar", 8, 6, 2.0, {PngBytes(NoiseFrame(8, 6, 5)), PngBytes(NoiseFrame(8, 6, 6))});
+    const std::string plain = Quote(SLIDEPLAYER_PATH) + " render " + Quote(show) + " --out " + Quote(Path("frames"));
+
+    // Not on a terminal and not verbose: the closing line only, no bar, no frame lines.
+    const ProgramResult quiet = RunProgram(plain, dir_);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const std::regex summary("^wrote ([0-9]+) frames of 8 x 6 to [^\n]*\n$");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(quiet.out, m, summary)) << quiet.out;
+    const size_t frames = std::stoul(m[1].str());
+    EXPECT_GT(frames, 30u);
+    EXPECT_TRUE(fs::exists(Path("frames/frame_" + std::to_string(100000 + frames - 1).substr(1) + ".png")));
+
+    const ProgramResult verbose = Run({show, "--out", Path("frames")});
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_EQ(FrameLines(verbose.out).size(), frames);
+    EXPECT_EQ(verbose.err, "");
+
+    // On a terminal (a pseudo-terminal made by script(1)): a bar redrawn in place up to 100 %.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const ProgramResult terminal = RunProgram("script -qec " + Quote(plain) + " /dev/null", dir_);
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.out;
+    const std::string& shown = terminal.out;
+    EXPECT_NE(shown.find("\r[                                        ]   1%  0.05 / 4.00 s"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r[####################                    ]  50%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r[########################################] 100%  4.00 / 4.00 s\r\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("frame_00000.png"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("wrote " + std::to_string(frames) + " frames"), std::string::npos) << shown;
+    // Redrawn only when the percentage moves: never the same bar twice in a row (the last
+    // step and the photo after it come at the same show time).
+    std::vector<std::string> bars;
+    for (size_t at = shown.find("\r["); at != std::string::npos; at = shown.find("\r[", at + 1)) {
+        bars.push_back(shown.substr(at, shown.find_first_of("\r", at + 1) - at));
+    }
+    EXPECT_GT(bars.size(), 50u);
+    for (size_t i = 1; i < bars.size(); ++i) EXPECT_NE(bars[i], bars[i - 1]) << i;
 }
 
 TEST_F(RenderCommand, HelpDescribesTheOptions) {
