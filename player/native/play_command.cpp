@@ -14,12 +14,14 @@
 #include "player/engine/render_loop.h"
 #include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
+#include "player/native/host_window.h"
+#include "player/native/real_time.h"
 #include "player/native/show_file.h"
 
 namespace slide::native {
 
 const char kPlayUsage[] =
-    "usage: slideplayer play FILE [--window WxH | --fullscreen]\n"
+    "usage: slideplayer play FILE [--window WxH | --fullscreen | --window-id ID | --root]\n"
     "\n"
     "Plays the screen saver FILE (a .scr built by slidesmith) as the player does, until a key\n"
     "is pressed, a mouse button is clicked or the window is closed.\n"
@@ -27,49 +29,17 @@ const char kPlayUsage[] =
     "  --window WxH   in a window of W x H pixels (default: a window of the size the photos\n"
     "                 were stored at); photos are resampled to it\n"
     "  --fullscreen   over the whole display, at the display's size\n"
+    "  --window-id ID inside the existing X window ID (decimal or 0x hexadecimal), as the\n"
+    "                 window of a screen-saver host: the show takes the window's size and\n"
+    "                 follows it, input is left to the host, SIGTERM or SIGINT ends it\n"
+    "  --root         the same inside the root window of the X display\n"
+    "Without any of these, XSCREENSAVER_WINDOW (set by X screen-saver hosts) names the\n"
+    "window to play in, as --window-id does.\n"
     "\n"
-    "Exit status: 0 ended by the user, 1 no usable payload or no window, 2 bad arguments.\n";
+    "Exit status: 0 ended by the user (or the host), 1 no usable payload or no window,\n"
+    "2 bad arguments.\n";
 
 namespace {
-
-// Milliseconds of a monotonic clock, wrapping at 2^32 like a tick counter.
-class SteadyTicks final : public TickClock {
-public:
-    uint32_t TickCount() override {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    }
-    void Sleep(uint32_t milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-};
-
-class SystemCalendar final : public CalendarClock {
-public:
-    int64_t Seconds() override { return static_cast<int64_t>(std::time(nullptr)); }
-};
-
-class AtomicStop final : public StopSignal {
-public:
-    bool IsSignalled() override { return stop_.load(); }
-    void Signal() { stop_.store(true); }
-
-private:
-    std::atomic<bool> stop_{false};
-};
-
-class MutexLock final : public FrameLock {
-public:
-    bool Lock() override {
-        mutex_.lock();
-        return true;
-    }
-    void Unlock() override { mutex_.unlock(); }
-    std::mutex& Mutex() { return mutex_; }
-
-private:
-    std::mutex mutex_;
-};
 
 // Keeps the last frame the worker presented (the worker holds the frame lock while it
 // presents) for the window thread to show, upright, as SDL expects.
@@ -120,12 +90,13 @@ struct SdlSession {
 int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto usageError = [&](const std::string& message) {
         err << "slideplayer play: " << message << "\n"
-            << "usage: slideplayer play FILE [--window WxH | --fullscreen]\n";
+            << "usage: slideplayer play FILE [--window WxH | --fullscreen | --window-id ID | --root]\n";
         return 2;
     };
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {{"--window", true}, {"--fullscreen", false}}, parsed, error)) {
+    if (!ParseArgs(args, {{"--window", true}, {"--fullscreen", false}, {"--window-id", true}, {"--root", false}},
+                   parsed, error)) {
         return usageError(error);
     }
     if (parsed.help) {
@@ -136,7 +107,32 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (parsed.positional.size() > 1) return usageError("unexpected argument '" + parsed.positional[1] + "'");
     auto& options = parsed.options;
     const bool fullscreen = options.count("--fullscreen") > 0;
-    if (fullscreen && options.count("--window")) return usageError("--window and --fullscreen exclude each other");
+    const char* const places[] = {"--window", "--fullscreen", "--window-id", "--root"};
+    std::string chosen;
+    for (const char* place : places) {
+        if (!options.count(place)) continue;
+        if (!chosen.empty()) return usageError(chosen + " and " + place + " exclude each other");
+        chosen = place;
+    }
+    std::optional<uint32_t> hostWindow;
+    if (options.count("--window-id")) {
+        hostWindow = ParseWindowId(options["--window-id"]);
+        if (!hostWindow) {
+            return usageError("--window-id must be an X window id, decimal or 0x hexadecimal, not '" +
+                              options["--window-id"] + "'");
+        }
+    }
+    if (options.count("--root")) return PlayInHostWindow(parsed.positional[0], std::nullopt, err);
+    if (chosen.empty()) {
+        if (const char* host = std::getenv("XSCREENSAVER_WINDOW"); host != nullptr && *host != '\0') {
+            hostWindow = ParseWindowId(host);
+            if (!hostWindow) {
+                err << "slideplayer play: XSCREENSAVER_WINDOW is not an X window id: '" << host << "'\n";
+                return 1;
+            }
+        }
+    }
+    if (hostWindow) return PlayInHostWindow(parsed.positional[0], hostWindow, err);
     std::optional<Size> size;
     if (options.count("--window")) {
         size = ParseSize(options["--window"], kMaxFrameSide);
