@@ -185,5 +185,27 @@ TEST_F(StepCommand, HelpListsTheOptionsAndEffects) {
     EXPECT_NE(r.out.find("37  SwingIn"), std::string::npos) << r.out;
 }
 
+TEST_F(StepCommand, TheReadmeNamesEveryEffectAsTheHelpDoes) {
+    const ProgramResult r = Run({"step", "--help"});
+    std::ifstream in(README_PATH);
+    const std::string readme((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(readme.empty()) << README_PATH;
+    const std::string list = r.out.substr(r.out.find("\neffects:\n") + 10);
+    std::istringstream lines(list);
+    std::string line;
+    int32_t expected = 1;
+    for (; std::getline(lines, line) && !line.empty(); ++expected) {
+        std::istringstream fields(line);
+        int32_t number = 0;
+        fields >> number;
+        std::string name;
+        std::getline(fields >> std::ws, name);
+        EXPECT_EQ(number, expected) << line;
+        EXPECT_NE(readme.find("| " + std::to_string(number) + " | " + name + " |"), std::string::npos)
+            << "README lacks effect " << number << " " << name;
+    }
+    EXPECT_EQ(expected, 38) << list;
+}
+
 }  // namespace
 }  // namespace slide
