@@ -3,10 +3,17 @@
 # from the photos given on the command line.
 #   bash scripts/make-screensaver.sh                      # sample photos, name "Sample Show"
 #   bash scripts/make-screensaver.sh --name "My Show" a.jpg b.png ...
+#   bash scripts/make-screensaver.sh --preview [...]      # then play it in a window
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 log() { printf '[slidesmith] %s\n' "$*"; }
+
+preview=0
+if [ "${1:-}" = "--preview" ]; then
+    preview=1
+    shift
+fi
 
 bash scripts/setup.sh >/dev/null
 for preset in win32 linux; do
@@ -25,4 +32,18 @@ fi
 if [ $# -eq 0 ]; then
     set -- --name "Sample Show" samples/*
 fi
-exec "$SLIDESMITH" build "$@"
+if [ "$preview" -eq 0 ]; then
+    exec "$SLIDESMITH" build "$@"
+fi
+
+# --preview: build quietly (the result's path alone on standard output), then play it.
+result="$("$SLIDESMITH" build --quiet "$@")"
+printf '%s\n' "$result"
+SLIDEPLAYER="$ROOT/build/linux/player/native/slideplayer"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    log "no display to preview on (neither DISPLAY nor WAYLAND_DISPLAY is set); to look at the"
+    log "show as pictures instead: $SLIDEPLAYER render \"$result\" --out frames --seconds 12"
+    exit 0
+fi
+log "playing it in a window: a key press, a click or closing the window ends it"
+exec "$SLIDEPLAYER" play "$result" --window 960x540
