@@ -29,6 +29,12 @@ void OffscreenBuffer::Release() {
     width_ = height_ = 0;
 }
 
+void OffscreenBuffer::FillWhite() {
+    if (!dc_) return;
+    const RECT all{0, 0, width_, height_};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
 void OffscreenBuffer::CopyTo(HDC target, int x, int y) const {
     if (dc_) BitBlt(target, x, y, width_, height_, dc_, 0, 0, SRCCOPY);
 }

@@ -170,6 +170,8 @@ public:
     HDC DC() const { return dc_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // Paints the whole buffer white, where every state's picture starts.
+    void FillWhite();
     // Copies the whole buffer to `target` at (x, y) (SRCCOPY).
     void CopyTo(HDC target, int x = 0, int y = 0) const;
 

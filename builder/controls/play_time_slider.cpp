@@ -111,8 +111,7 @@ void PlayTimeSlider::RecreateBuffer() {
 void PlayTimeSlider::Repaint() {
     if (!buffer_.Exists()) return;
     HDC dc = buffer_.DC();
-    const RECT all{0, 0, buffer_.Width(), buffer_.Height()};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    buffer_.FillWhite();
     FillWithBitmap(dc, trackLeftId_, model_.TrackLeftRect(), 0);
     FillWithBitmap(dc, trackRightId_, model_.TrackRightRect(), 0);
     const ControlRect thumb = model_.ThumbRect();

@@ -162,8 +162,7 @@ void SkinScrollBar::DrawParts(HDC target) const {
 void SkinScrollBar::Repaint() {
     if (!buffer_.Exists()) return;
     HDC dc = buffer_.DC();
-    const RECT all{0, 0, buffer_.Width(), buffer_.Height()};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    buffer_.FillWhite();
     if (model_.GetRange() > 0) DrawParts(dc);
     win32::WindowDC window(Handle());
     buffer_.CopyTo(window);

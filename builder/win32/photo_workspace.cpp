@@ -95,9 +95,7 @@ void PhotoWorkspace::AttachLists(ImageList& images, PhotoList& photos) {
 
 void PhotoWorkspace::Refresh() {
     if (!buffer_.Exists()) return;
-    HDC dc = buffer_.DC();
-    const RECT all{0, 0, buffer_.Width(), buffer_.Height()};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    buffer_.FillWhite();
     const std::optional<WorkspaceFrame> frame = model_.Refresh([this](size_t i) {
         if (!photos_ || i >= photos_->size() || !(*photos_)[i]) return PhotoSize{};
         return PhotoSize{(*photos_)[i]->width, (*photos_)[i]->height};

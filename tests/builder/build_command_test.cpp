@@ -87,12 +87,6 @@ protected:
         err.str("");
         return RunBuildCommand(args, env, out, err);
     }
-    PlayerState Header(const std::string& path) {
-        MemoryFile file(ReadBytes(path));
-        PlayerState state;
-        EXPECT_TRUE(ReadHeaderFields(file, state).usable) << path;
-        return state;
-    }
 
     TempFolder root;
     BuildEnvironment env;
@@ -105,7 +99,7 @@ TEST_F(BuildCommandTest, BuildsIntoTheDocumentsFolderWithTheDefaults) {
     ASSERT_EQ(Run({"--name", "My Show", photo1, photo2}), 0) << err.str();
     const std::string expected = env.home + "/Documents/Velkar ScreenSaver Builder/Screen Saver/My Show.scr";
     EXPECT_EQ(out.str(), expected + "\n");
-    const PlayerState state = Header(expected);
+    const PlayerState state = ReadBuiltHeader(expected);
     EXPECT_EQ(state.imageCount, 2);
     EXPECT_EQ(state.playTime, 5.0);
     EXPECT_EQ(state.frameWidth, 800);  // the display's size
@@ -147,13 +141,13 @@ TEST_F(BuildCommandTest, TakesSecondsSizeAndFolderFromTheOptions) {
     const std::string folder = (root.Path() / "a" / "b").string();
     displayAvailable = false;
     ASSERT_EQ(Run({"--seconds", "10", "--out", folder, "--size", "97x61", "--name", "S", photo1}), 0) << err.str();
-    PlayerState state = Header(folder + "/S.scr");
+    PlayerState state = ReadBuiltHeader(folder + "/S.scr");
     EXPECT_EQ(state.playTime, 10.0);
     EXPECT_EQ(state.frameWidth, 97);
     EXPECT_EQ(state.frameHeight, 61);
     // Without a display and without --size: 1920 x 1080.
     ASSERT_EQ(Run({"--out", folder, "--name", "T", photo1}), 0) << err.str();
-    state = Header(folder + "/T.scr");
+    state = ReadBuiltHeader(folder + "/T.scr");
     EXPECT_EQ(state.frameWidth, 1920);
     EXPECT_EQ(state.frameHeight, 1080);
 }

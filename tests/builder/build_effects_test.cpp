@@ -43,12 +43,6 @@ protected:
         args.insert(args.begin(), {"--size", "48x36", "--out", folder});
         return RunBuildCommand(args, env, out, err);
     }
-    PlayerState Header(const std::string& path) {
-        MemoryFile file(ReadBytes(path));
-        PlayerState state;
-        EXPECT_TRUE(ReadHeaderFields(file, state).usable) << path;
-        return state;
-    }
 
     TempFolder root;
     BuildEnvironment env;
@@ -82,7 +76,7 @@ TEST_F(BuildEffectsTest, ThePayloadHoldsExactlyTheListGivenInTheOrderGiven) {
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"--name", "E", photo1, photo2, photo3});
         ASSERT_EQ(Run(args), 0) << err.str();
-        const PlayerState state = Header(folder + "/E.scr");
+        const PlayerState state = ReadBuiltHeader(folder + "/E.scr");
         EXPECT_EQ(state.effectList, c.effects);
         EXPECT_EQ(state.orderMode, c.orderMode);
         EXPECT_EQ(state.imageCount, 3);
@@ -106,7 +100,7 @@ TEST_F(BuildEffectsTest, ASkippedPhotoLeavesTheListAndCountsTheRecordsStored) {
     for (const std::string& list : {std::string("1,2,3,4,5,6,7"), std::string("9")}) {
         SCOPED_TRACE(list);
         ASSERT_EQ(Run({"--effects", list, "--name", "S", photo1, gone, photo2}), 0) << err.str();
-        const PlayerState state = Header(folder + "/S.scr");
+        const PlayerState state = ReadBuiltHeader(folder + "/S.scr");
         std::vector<int32_t> given;
         std::string problem;
         ASSERT_TRUE(ParseEffectList(list, given, problem));

@@ -15,6 +15,8 @@
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
+#include "player/engine/file_access.h"
+#include "player/engine/payload_reader.h"
 
 namespace slide::builder::testing_util {
 
@@ -136,6 +138,14 @@ inline std::vector<uint8_t> FakePlayer(size_t size = 5000) {
 }
 
 // Every file below `folder`, as paths relative to it.
+// The payload header of a built screen saver; a failure when it holds no usable payload.
+inline PlayerState ReadBuiltHeader(const std::string& path) {
+    MemoryFile file(ReadBytes(path));
+    PlayerState state;
+    EXPECT_TRUE(ReadHeaderFields(file, state).usable) << path;
+    return state;
+}
+
 inline std::vector<std::string> ListFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
