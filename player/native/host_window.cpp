@@ -12,6 +12,7 @@
 
 #include "player/engine/render_loop.h"
 #include "player/engine/step_pool.h"
+#include "player/native/host_image.h"
 #include "player/native/real_time.h"
 #include "player/native/show_file.h"
 
@@ -28,82 +29,6 @@ int NoteXError(Display*, XErrorEvent* event) {
     gLastXError = event->error_code;
     return 0;
 }
-
-unsigned Shift(unsigned long mask) {
-    unsigned s = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
-        ++s;
-    }
-    return s;
-}
-unsigned Bits(unsigned long mask) {
-    unsigned n = 0;
-    for (mask >>= Shift(mask); mask & 1; mask >>= 1) ++n;
-    return n;
-}
-
-// An XImage of the window's size and visual that the frames are converted into.
-class HostImage {
-public:
-    HostImage(Display* display, Visual* visual, int depth, int32_t width, int32_t height) {
-        image_ = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                              static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-        if (image_ == nullptr) return;
-        image_->data = static_cast<char*>(std::calloc(size_t(image_->bytes_per_line), size_t(height)));
-        if (image_->data == nullptr) {
-            XDestroyImage(image_);
-            image_ = nullptr;
-            return;
-        }
-        fast_ = image_->bits_per_pixel == 32 && image_->byte_order == LSBFirst && visual->red_mask == 0xFF0000 &&
-                visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
-        for (int c = 0; c < 3; ++c) {
-            const unsigned long mask = c == 0 ? visual->blue_mask : c == 1 ? visual->green_mask : visual->red_mask;
-            shift_[c] = Shift(mask);
-            bits_[c] = Bits(mask);
-        }
-    }
-    ~HostImage() {
-        if (image_ != nullptr) XDestroyImage(image_);  // frees the pixels too
-    }
-    bool Ok() const { return image_ != nullptr; }
-    XImage* Image() { return image_; }
-
-    // The bottom-up BGR frame, upright, in the window's pixel format. Only the part that both
-    // share is drawn (the sizes agree except just after the window changed size).
-    void Convert(const FrameBuffer& frame) {
-        const int32_t w = std::min(frame.Width(), image_->width), h = std::min(frame.Height(), image_->height);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* src = frame.Row(frame.Height() - 1 - y);
-            if (fast_) {
-                auto* dst = reinterpret_cast<uint8_t*>(image_->data + ptrdiff_t(y) * image_->bytes_per_line);
-                for (int32_t x = 0; x < w; ++x, src += 3, dst += 4) {
-                    dst[0] = src[0];
-                    dst[1] = src[1];
-                    dst[2] = src[2];
-                    dst[3] = 0;
-                }
-                continue;
-            }
-            for (int32_t x = 0; x < w; ++x, src += 3) {
-                unsigned long pixel = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const unsigned long value = bits_[c] >= 8 ? (unsigned long)src[c] << (bits_[c] - 8)
-                                                              : (unsigned long)src[c] >> (8 - bits_[c]);
-                    pixel |= value << shift_[c];
-                }
-                XPutPixel(image_, x, y, pixel);
-            }
-        }
-    }
-
-private:
-    XImage* image_ = nullptr;
-    bool fast_ = false;
-    unsigned shift_[3] = {};
-    unsigned bits_[3] = {};
-};
 
 // Converts each frame the worker presents (with the frame lock held) into the host image.
 class HostPresenter final : public FramePresenter {
@@ -276,8 +201,7 @@ int PlayInHostWindow(const std::string& file, std::optional<uint32_t> windowId, 
                 repaint = true;
             }
             if (repaint && painted) {
-                XPutImage(display, window, gc, image->Image(), 0, 0, 0, 0, unsigned(width), unsigned(height));
-                XFlush(display);
+                image->Put(window, gc, unsigned(width), unsigned(height));
             }
         }
     }

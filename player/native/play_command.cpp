@@ -16,6 +16,7 @@
 #include "player/native/command_line.h"
 #include "player/native/host_window.h"
 #include "player/native/real_time.h"
+#include "player/native/sdl_screen.h"
 #include "player/native/show_file.h"
 
 namespace slide::native {
@@ -41,48 +42,12 @@ const char kPlayUsage[] =
 
 namespace {
 
-// Keeps the last frame the worker presented (the worker holds the frame lock while it
-// presents) for the window thread to show, upright, as SDL expects.
-class SharedFramePresenter final : public FramePresenter {
-public:
-    void PresentFrame(const FrameBuffer& buffer) override {
-        width_ = buffer.Width();
-        height_ = buffer.Height();
-        const size_t row = buffer.RowBytes();
-        upright_.resize(row * size_t(height_));
-        for (int32_t y = 0; y < height_; ++y) {
-            std::memcpy(upright_.data() + size_t(height_ - 1 - y) * row, buffer.Row(y), row);
-        }
-        fresh_ = true;
-    }
-    // Called with the frame lock held: hands out a new frame once.
-    bool TakeFresh() {
-        const bool fresh = fresh_;
-        fresh_ = false;
-        return fresh;
-    }
-    const uint8_t* Pixels() const { return upright_.data(); }
-    int32_t Width() const { return width_; }
-    int32_t Height() const { return height_; }
-
-private:
-    std::vector<uint8_t> upright_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    bool fresh_ = false;
-};
-
-struct SdlSession {
-    ~SdlSession() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
+// SDL's video system for the length of a run; the screen goes before it.
+struct SdlVideo {
+    ~SdlVideo() {
         if (started) SDL_Quit();
     }
     bool started = false;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
 };
 
 }  // namespace
@@ -158,7 +123,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "slideplayer play: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
         return 1;
     }
-    SdlSession sdl;
+    SdlVideo sdl;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         err << "slideplayer play: cannot open the display: " << SDL_GetError() << "\n";
         return 1;
@@ -185,24 +150,14 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     PlayerState& state = show->state;
     const std::string title = "slideplayer: " + std::filesystem::path(file).filename().string();
-    sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  state.screenWidth, state.screenHeight,
-                                  fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (sdl.window != nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    if (sdl.renderer != nullptr) {
-        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                        state.screenWidth, state.screenHeight);
-    }
-    if (sdl.texture == nullptr) {
+    SdlScreen screen;
+    if (!screen.Open(title, state.screenWidth, state.screenHeight, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)) {
         err << "slideplayer play: cannot open a window of " << state.screenWidth << " x "
             << state.screenHeight << ": " << SDL_GetError() << "\n";
         return 1;
     }
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    // Black until the first photo arrives.
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
-    SDL_RenderPresent(sdl.renderer);
+    screen.Clear();
 
     SteadyTicks ticks;
     SystemCalendar calendar;
@@ -226,8 +181,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                     running = false;
                 }
                 if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-                    SDL_RenderPresent(sdl.renderer);
+                    screen.Present();
                 }
             } while (SDL_PollEvent(&event));
         }
@@ -236,15 +190,9 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         {
             std::lock_guard<std::mutex> guard(lock.Mutex());
             fresh = presenter.TakeFresh();
-            if (fresh) {
-                SDL_UpdateTexture(sdl.texture, nullptr, presenter.Pixels(),
-                                  presenter.Width() * kBytesPerPixel);
-            }
+            if (fresh) screen.Upload(presenter);
         }
-        if (fresh) {
-            SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-            SDL_RenderPresent(sdl.renderer);
-        }
+        if (fresh) screen.Present();
     }
     stop.Signal();
     worker.join();

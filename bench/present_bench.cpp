@@ -1,0 +1,268 @@
+// Presenting one 1920 x 1080 frame in `slideplayer play`, against copying the frame's bytes
+// (1920 x 1080 x 3) as the baseline:
+//   - host mode: the bottom-up BGR frame converted into the window's XImage (HostImage), alone
+//     and with the upload into a mapped window of that size, XSync'd so the server has really
+//     taken the pixels;
+//   - the SDL window: the frame handed to the presenter, the texture updated and presented.
+// It runs on an Xvfb of its own (1920 x 1080 x 24) when Xvfb is installed, else on $DISPLAY;
+// without either the display benchmarks are skipped and say so.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "player/engine/frame_buffer.h"
+#include "player/native/host_image.h"
+#include "player/native/sdl_screen.h"
+
+namespace {
+
+using namespace slide;
+using namespace slide::native;
+
+constexpr int32_t kWidth = 1920, kHeight = 1080;
+const char* const kBaselineName = "baseline: memcpy of the frame";
+
+// Photo-like content: gradients with some noise.
+FrameBuffer TestFrame() {
+    FrameBuffer frame(kWidth, kHeight);
+    std::mt19937 rng(7);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        uint8_t* p = frame.Row(y);
+        for (int32_t x = 0; x < kWidth; ++x, p += 3) {
+            const uint32_t noise = rng() & 15;
+            p[0] = uint8_t(x * 255 / kWidth + noise);
+            p[1] = uint8_t(y * 255 / kHeight + noise);
+            p[2] = uint8_t((x + y) / 12 + noise);
+        }
+    }
+    return frame;
+}
+
+const FrameBuffer& Frame() {
+    static const FrameBuffer frame = TestFrame();
+    return frame;
+}
+
+// An Xvfb of our own for the run (display number chosen by the server), or $DISPLAY.
+class BenchDisplay {
+public:
+    BenchDisplay() {
+        StartXvfb();
+        if (name_.empty() && std::getenv("DISPLAY") != nullptr) name_ = std::getenv("DISPLAY");
+        if (name_.empty()) {
+            problem_ = "no X display: Xvfb could not be started and DISPLAY is not set";
+            return;
+        }
+        display_ = XOpenDisplay(name_.c_str());
+        if (display_ == nullptr) {
+            problem_ = "the X display '" + name_ + "' cannot be opened";
+            return;
+        }
+        setenv("DISPLAY", name_.c_str(), 1);  // for SDL
+        const int screen = DefaultScreen(display_);
+        std::printf("display %s (%s), screen %d x %d, depth %d\n", name_.c_str(), own_ > 0 ? "own Xvfb" : "$DISPLAY",
+                    DisplayWidth(display_, screen), DisplayHeight(display_, screen), DefaultDepth(display_, screen));
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
+        XSelectInput(display_, window_, ExposureMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        XWindowEvent(display_, window_, ExposureMask, &event);  // mapped and viewable
+        gc_ = XCreateGC(display_, window_, 0, nullptr);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window_, &attributes);
+        visual_ = attributes.visual;
+        depth_ = attributes.depth;
+    }
+    ~BenchDisplay() {
+        if (display_ != nullptr) {
+            XFreeGC(display_, gc_);
+            XDestroyWindow(display_, window_);
+            XCloseDisplay(display_);
+        }
+        if (own_ > 0) {
+            kill(own_, SIGTERM);
+            waitpid(own_, nullptr, 0);
+        }
+    }
+    bool Ok() const { return display_ != nullptr; }
+    const std::string& Problem() const { return problem_; }
+    Display* Connection() const { return display_; }
+    Window Target() const { return window_; }
+    GC Gc() const { return gc_; }
+    Visual* TargetVisual() const { return visual_; }
+    int Depth() const { return depth_; }
+
+private:
+    void StartXvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        own_ = fork();
+        if (own_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 200) <= 0) continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos) {
+            name_ = ":" + number.substr(0, number.find('\n'));
+        } else if (own_ > 0) {
+            kill(own_, SIGTERM);
+            waitpid(own_, nullptr, 0);
+            own_ = -1;
+        }
+    }
+
+    pid_t own_ = -1;
+    std::string name_;
+    std::string problem_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+};
+
+BenchDisplay* gDisplay = nullptr;
+
+void BM_Baseline(benchmark::State& state) {
+    const FrameBuffer& frame = Frame();
+    std::vector<uint8_t> copy(frame.ByteSize());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frame.Data(), frame.ByteSize());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+bool NeedDisplay(benchmark::State& state) {
+    if (gDisplay->Ok()) return true;
+    state.SkipWithError(gDisplay->Problem().c_str());
+    return false;
+}
+
+void BM_HostConvert(benchmark::State& state) {
+    if (!NeedDisplay(state)) return;
+    HostImage image(gDisplay->Connection(), gDisplay->TargetVisual(), gDisplay->Depth(), kWidth, kHeight);
+    for (auto _ : state) {
+        image.Convert(Frame());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_HostConvertAndUpload(benchmark::State& state) {
+    if (!NeedDisplay(state)) return;
+    Display* display = gDisplay->Connection();
+    HostImage image(display, gDisplay->TargetVisual(), gDisplay->Depth(), kWidth, kHeight);
+    for (auto _ : state) {
+        image.Convert(Frame());
+        image.Put(gDisplay->Target(), gDisplay->Gc(), kWidth, kHeight);
+        XSync(display, False);
+    }
+}
+
+void BM_SdlPresent(benchmark::State& state) {
+    if (!NeedDisplay(state)) return;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    {
+        SdlScreen screen;
+        if (!screen.Open("present_bench", kWidth, kHeight, 0)) {
+            state.SkipWithError(SDL_GetError());
+        } else {
+            SharedFramePresenter presenter;
+            for (auto _ : state) {
+                presenter.PresentFrame(Frame());
+                screen.Upload(presenter);
+                screen.Present();
+            }
+        }
+    }
+    SDL_Quit();
+}
+
+// The console output as usual, then each time per frame beside the baseline.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit);
+            order_.push_back(run.run_name.function_name);
+            times_[run.run_name.function_name] = ms;
+        }
+    }
+    void PrintTable() const {
+        const auto base = times_.find(kBaselineName);
+        if (base == times_.end()) return;
+        std::printf("\none %d x %d frame (%d bytes bottom-up BGR)\n", kWidth, kHeight, kWidth * kHeight * 3);
+        std::printf("%-52s %9s %8s\n", "", "ms/frame", "ratio");
+        for (const std::string& name : order_) {
+            const double ms = times_.at(name);
+            std::printf("%-52s %9.3f %8.2f\n", name.c_str(), ms, ms / base->second);
+        }
+    }
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BenchDisplay display;
+    gDisplay = &display;
+    if (!display.Ok()) std::printf("%s: the display benchmarks are skipped\n", display.Problem().c_str());
+    const auto unit = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark(kBaselineName, BM_Baseline)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark("host mode: conversion", BM_HostConvert)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark("host mode: conversion + upload + XSync", BM_HostConvertAndUpload)
+        ->Unit(unit)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("SDL window: presenter + texture update + present", BM_SdlPresent)
+        ->Unit(unit)
+        ->UseRealTime();
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    gDisplay = nullptr;
+    return 0;
+}
