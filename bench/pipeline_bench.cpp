@@ -1,7 +1,9 @@
 // The build pipeline on 20 photos of 4000 x 3000 (JPEG) at 1920 x 1080, pauses off, against
 // ImageMagick doing the same fit and encode per photo, and a whole decode of one photo (what
 // the fitting would cost at least if it read every decoded pixel) as the baseline. Peak memory of whole builds of
-// 2 and 20 photos shows that it does not grow with the number of photos.
+// 2 and 20 photos shows that it does not grow with the number of photos, with one worker and
+// with a worker per core. The parallel build is timed against the single-worker build of the
+// same photos in the same run, and its file compared byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder/app/build_pipeline.h"
@@ -73,7 +76,7 @@ struct Fixture {
         fs::remove_all(folder, ec);
     }
 
-    BuildResult Build(int count) {
+    BuildResult Build(int count, int32_t jobs = 1) {
         BuildRequest r;
         r.nameText = "Bench";
         for (int i = 0; i < count; ++i) {
@@ -88,6 +91,7 @@ struct Fixture {
         r.tempFolder = (folder / "temp").string() + "/";
         r.maxPathLength = 4095;
         r.pauses = {0, 0};
+        r.jobs = jobs;
         LinuxImagingBackend imaging;
         StdFileSystem files;
         BytesPlayerTemplate templ(player);
@@ -133,6 +137,57 @@ void BM_Pipeline_Build20Photos(benchmark::State& state) {
     PerPhoto(state, total, kPhotos);
 }
 
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t Cores() { return std::max(1, int(std::thread::hardware_concurrency())); }
+
+// One worker, then 2, 4, 5, 8, 10 workers and one per core (as far as there are cores), in each
+// iteration. The photos are whole units of work: with w workers the build cannot take less than
+// ceil(20 / w) photo times, so on more than 10 cores the 20 photos still need two rounds.
+void BM_Pipeline_ParallelAgainstOneWorker(benchmark::State& state) {
+    Fixture& f = Shared();
+    std::vector<int32_t> counts;
+    for (int32_t jobs : {2, 4, 5, 8, 10}) {
+        if (jobs < std::min(Cores(), kPhotos)) counts.push_back(jobs);
+    }
+    counts.push_back(std::min(Cores(), kPhotos));
+    const fs::path result = f.folder / "out" / "Bench.scr";
+    double one = 0;
+    std::vector<double> many(counts.size(), 0.0);
+    bool identical = true;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        BuildResult built = f.Build(kPhotos, 1);
+        one += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (built.outcome != BuildOutcome::Built) state.SkipWithError(built.message.c_str());
+        const std::vector<uint8_t> single = ReadFile(result);
+        for (size_t k = 0; k < counts.size(); ++k) {
+            t0 = std::chrono::steady_clock::now();
+            built = f.Build(kPhotos, counts[k]);
+            many[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (built.outcome != BuildOutcome::Built) state.SkipWithError(built.message.c_str());
+            identical = identical && !single.empty() && ReadFile(result) == single;
+        }
+    }
+    const double n = double(state.iterations());
+    std::printf("parallel builds of %d photos against one worker (%.0f ms), files %s:\n", kPhotos,
+                one * 1000.0 / n, identical ? "identical" : "DIFFER");
+    std::printf("  workers      ms   ratio   target  (1 / (0.6 x workers))  best possible (rounds / photos)\n");
+    for (size_t k = 0; k < counts.size(); ++k) {
+        const double ratio = many[k] / one;
+        const double target = 1.0 / (0.6 * counts[k]);
+        const double rounds = double((kPhotos + counts[k] - 1) / counts[k]);
+        std::printf("  %7d %7.0f %7.3f %8.3f  %-22s %8.3f\n", counts[k], many[k] * 1000.0 / n, ratio, target,
+                    ratio <= target ? "met" : "missed", rounds / kPhotos);
+        state.counters["ratio_" + std::to_string(counts[k]) + "_workers"] = ratio;
+    }
+    state.counters["one_worker_ms"] = one * 1000.0 / n;
+    state.counters["identical"] = identical ? 1 : 0;
+}
+
 void RunImageMagick(benchmark::State& state, const char* environment) {
     Fixture& f = Shared();
     const std::string out = (f.folder / "im.jpg").string();
@@ -152,13 +207,13 @@ void BM_ImageMagick_OnePhoto(benchmark::State& state) { RunImageMagick(state, ""
 void BM_ImageMagick_OnePhotoOneThread(benchmark::State& state) { RunImageMagick(state, "MAGICK_THREAD_LIMIT=1"); }
 
 // Peak resident memory (VmHWM) of a fresh process that builds `count` photos.
-double PeakMegabytes(int count) {
+double PeakMegabytes(int count, int32_t jobs) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        Shared().Build(count);
+        Shared().Build(count, jobs);
         std::ifstream status("/proc/self/status");
         std::string line;
         double kb = -1;
@@ -178,17 +233,24 @@ double PeakMegabytes(int count) {
 
 void BM_Pipeline_PeakMemory(benchmark::State& state) {
     Shared();  // the photos exist before the children start
-    double two = 0, twenty = 0;
+    const int32_t jobs = std::min(Cores(), kPhotos);
+    double two = 0, twenty = 0, twoParallel = 0, twentyParallel = 0;
     for (auto _ : state) {
-        two = PeakMegabytes(2);
-        twenty = PeakMegabytes(kPhotos);
+        two = PeakMegabytes(2, 1);
+        twenty = PeakMegabytes(kPhotos, 1);
+        twoParallel = PeakMegabytes(2, jobs);
+        twentyParallel = PeakMegabytes(kPhotos, jobs);
     }
     state.counters["peak_MB_2_photos"] = two;
     state.counters["peak_MB_20_photos"] = twenty;
+    state.counters["peak_MB_2_photos_parallel"] = twoParallel;
+    state.counters["peak_MB_20_photos_parallel"] = twentyParallel;
+    state.counters["jobs"] = jobs;
 }
 
 BENCHMARK(BM_Baseline_DecodeOnePhoto)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Pipeline_Build20Photos)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Pipeline_ParallelAgainstOneWorker)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImageMagick_OnePhoto)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ImageMagick_OnePhotoOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Pipeline_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

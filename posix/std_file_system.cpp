@@ -14,6 +14,9 @@ namespace slide::builder {
 
 namespace {
 
+// Why the latest failed call of this thread failed: a build's workers share one file system.
+thread_local std::string tLastError;
+
 std::string Folder(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -22,7 +25,7 @@ std::string Folder(const std::string& path) {
 
 class DescriptorOutputFile final : public OutputFile {
 public:
-    DescriptorOutputFile(int fd, std::string* lastError) : fd_(fd), lastError_(lastError) {}
+    explicit DescriptorOutputFile(int fd) : fd_(fd) {}
     ~DescriptorOutputFile() override {
         if (fd_ >= 0) close(fd_);
     }
@@ -63,17 +66,18 @@ private:
         return true;
     }
     bool Fail() {
-        if (!failed_ && lastError_) *lastError_ = std::strerror(errno);
+        if (!failed_) tLastError = std::strerror(errno);
         failed_ = true;
         return false;
     }
     int fd_;
-    std::string* lastError_;
     uint64_t end_ = 0;
     bool failed_ = false;
 };
 
 }  // namespace
+
+std::string StdFileSystem::LastError() const { return tLastError; }
 
 PathKind StdFileSystem::Kind(const std::string& path) {
     struct stat st {};
@@ -88,7 +92,7 @@ PathKind StdFileSystem::Kind(const std::string& path) {
 
 bool StdFileSystem::CreateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) return true;
-    lastError_ = std::strerror(errno);
+    tLastError = std::strerror(errno);
     return false;
 }
 
@@ -100,7 +104,7 @@ bool StdFileSystem::CreatePrivateFolder(const std::string& parent, const std::st
     // mkdtemp picks an unguessable name, creates it with mode 0700 and never reuses a name
     // that exists (a planted folder or link is not entered).
     if (!mkdtemp(name.data())) {
-        lastError_ = std::strerror(errno);
+        tLastError = std::strerror(errno);
         return false;
     }
     folder = std::string(name.data()) + "/";
@@ -109,14 +113,14 @@ bool StdFileSystem::CreatePrivateFolder(const std::string& parent, const std::st
 
 bool StdFileSystem::RemoveFolder(const std::string& path) {
     if (rmdir(path.c_str()) == 0) return true;
-    lastError_ = std::strerror(errno);
+    tLastError = std::strerror(errno);
     return false;
 }
 
 bool StdFileSystem::FileSize(const std::string& path, uint64_t& size) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        lastError_ = std::strerror(errno);
+        tLastError = std::strerror(errno);
         return false;
     }
     size = static_cast<uint64_t>(st.st_size);
@@ -128,28 +132,28 @@ std::unique_ptr<OutputFile> StdFileSystem::CreateExclusive(const std::string& pa
     // O_NOFOLLOW says the latter once more for systems that read O_EXCL loosely.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        lastError_ = std::strerror(errno);
+        tLastError = std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<DescriptorOutputFile>(fd, &lastError_);
+    return std::make_unique<DescriptorOutputFile>(fd);
 }
 
 std::unique_ptr<ReadableFile> StdFileSystem::OpenForRead(const std::string& path) {
     std::string problem;
     auto file = OpenRegularFile(path, problem);
-    if (!file) lastError_ = problem;
+    if (!file) tLastError = problem;
     return file;
 }
 
 bool StdFileSystem::RemoveFile(const std::string& path) {
     if (unlink(path.c_str()) == 0) return true;
-    lastError_ = std::strerror(errno);
+    tLastError = std::strerror(errno);
     return false;
 }
 
 bool StdFileSystem::MoveReplacing(const std::string& from, const std::string& to) {
     if (rename(from.c_str(), to.c_str()) != 0) {  // replaces `to` in one step
-        lastError_ = std::strerror(errno);
+        tLastError = std::strerror(errno);
         return false;
     }
     // The new name lives in the folder: flush the folder so the move survives a power cut. The

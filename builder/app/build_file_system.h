@@ -70,10 +70,8 @@ public:
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
     bool MoveReplacing(const std::string& from, const std::string& to) override;
-    std::string LastError() const override { return lastError_; }
-
-private:
-    std::string lastError_;
+    // The calling thread's latest failure: several threads may build with one file system.
+    std::string LastError() const override;
 };
 
 }  // namespace slide::builder

@@ -1,10 +1,15 @@
 #include "builder/app/build_pipeline.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "player/engine/decode_budget.h"
@@ -245,6 +250,109 @@ std::string ChooseOwnFileName(BuildFileSystem& files, const std::string& folder,
     return {};
 }
 
+// What a build makes of one photo before it is stored.
+struct PreparedPhoto {
+    enum class Kind { Record, Skip, Fail };
+    Kind kind = Kind::Fail;
+    std::vector<uint8_t> bytes;  // the encoded photo, for a record
+    std::string reason;          // why it is skipped, or why the build fails
+};
+
+// Removes the temporary photo file it names when it goes out of scope.
+struct TemporaryPhotoFile {
+    explicit TemporaryPhotoFile(BuildFileSystem& fileSystem) : files(fileSystem) {}
+    ~TemporaryPhotoFile() {
+        if (!path.empty() && files.FileExists(path)) files.RemoveFile(path);
+    }
+    BuildFileSystem& files;
+    std::string path;
+};
+
+// Prepares the photos ahead of the build on worker threads, each worker in a temporary folder
+// of its own, and hands them over in the photos' order. A worker starts the next photo only
+// while fewer than `window` photos, counted from the one the build waits for, are prepared or
+// under way: memory is bounded by the workers, however many photos there are.
+class PhotoWorkers {
+public:
+    using Prepare = std::function<PreparedPhoto(size_t index, const std::string& folder)>;
+
+    PhotoWorkers(size_t photoCount, size_t window, Prepare prepare)
+        : slots_(photoCount), window_(window), prepare_(std::move(prepare)) {}
+    ~PhotoWorkers() { Stop(); }
+
+    // One worker per folder; false when not even one thread could be started.
+    bool Start(const std::vector<std::string>& folders) {
+        for (const std::string& folder : folders) {
+            try {
+                threads_.emplace_back([this, folder] { Work(folder); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers
+            }
+        }
+        return !threads_.empty();
+    }
+
+    // Waits for photo `index`; the photos are taken in order.
+    PreparedPhoto Take(size_t index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return slots_[index].has_value(); });
+        PreparedPhoto photo = std::move(*slots_[index]);
+        slots_[index].reset();
+        taken_ = index + 1;
+        lock.unlock();
+        wake_.notify_all();
+        return photo;
+    }
+
+    // Lets each worker finish the photo at hand, then waits for them.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    void Work(const std::string& folder) {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] {
+                    return stopping_ || next_ >= slots_.size() || next_ < taken_ + window_;
+                });
+                if (stopping_ || next_ >= slots_.size()) return;
+                index = next_++;
+            }
+            PreparedPhoto photo;
+            try {
+                photo = prepare_(index, folder);
+            } catch (const std::bad_alloc&) {
+                photo = PreparedPhoto{PreparedPhoto::Kind::Fail, {}, "not enough memory"};
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index] = std::move(photo);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    std::vector<std::optional<PreparedPhoto>> slots_;
+    const size_t window_;
+    Prepare prepare_;
+    std::mutex mutex_;
+    std::condition_variable wake_;   // for the workers: a photo was taken, or stop
+    std::condition_variable ready_;  // for the build: a photo is prepared
+    size_t next_ = 0;                // the next photo a worker takes
+    size_t taken_ = 0;               // the photos the build has taken
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 class Build {
 public:
     Build(const BuildRequest& request, BuildPorts& ports) : req_(request), p_(ports) {}
@@ -343,6 +451,25 @@ private:
                         Quoted(req_.tempFolder) + ": " + p_.files.LastError());
         }
 
+        // With more than one worker the photos are prepared ahead on the workers; the build
+        // takes them in order, exactly as it prepares them itself with one.
+        std::unique_ptr<PhotoWorkers> workers;
+        const size_t workerCount = BuildWorkerCount(req_.jobs, n, req_.frameWidth, req_.frameHeight);
+        result_.workers = workerCount;
+        if (workerCount > 1) {
+            for (size_t w = 0; w < workerCount; ++w) {
+                std::string folder;
+                if (!p_.files.CreatePrivateFolder(privateFolder_, "worker-", folder)) {
+                    return Fail("no folder of its own can be made for a worker in " +
+                                Quoted(privateFolder_) + ": " + p_.files.LastError());
+                }
+                workerFolders_.push_back(folder);
+            }
+            workers = std::make_unique<PhotoWorkers>(
+                n, 2 * workerCount, [this](size_t i, const std::string& folder) { return Prepare(i, folder); });
+            if (!workers->Start(workerFolders_)) return Fail("no worker thread can be started");
+        }
+
         for (size_t i = 0; i < n; ++i) {
             p_.sleeper.SleepMs(req_.pauses.perPhotoMs);
             if (p_.stop && p_.stop->TestAndReset()) {
@@ -354,8 +481,10 @@ private:
                 return false;
             }
             SetProgress(static_cast<int32_t>(100 * static_cast<int64_t>(i + 1) / static_cast<int64_t>(n)));
-            if (!AddPhoto(i, writer)) return false;  // failed; result_ says why
+            PreparedPhoto photo = workers ? workers->Take(i) : Prepare(i, privateFolder_);
+            if (!Store(i, photo, writer)) return false;  // failed; result_ says why
         }
+        workers.reset();
 
         if (result_.recordsWritten == 0) {
             std::string why;
@@ -377,66 +506,81 @@ private:
         return WriteResult();
     }
 
-    // One photo: fit, export, append. False when the build must end.
-    bool AddPhoto(size_t i, PayloadWriter& writer) {
+    // One photo fitted into a frame, exported into `folder` and read back. Used by several
+    // workers at once: it changes nothing of the build's own.
+    PreparedPhoto Prepare(size_t i, const std::string& folder) {
+        const auto skipped = [](std::string reason) {
+            return PreparedPhoto{PreparedPhoto::Kind::Skip, {}, std::move(reason)};
+        };
+        const auto failed = [](std::string reason) {
+            return PreparedPhoto{PreparedPhoto::Kind::Fail, {}, std::move(reason)};
+        };
         const PhotoEntry& photo = req_.photos[i];
-        const std::string path = photo.path;
+        const std::string& path = photo.path;
         switch (p_.files.Kind(path)) {
             case PathKind::File:
                 break;
             case PathKind::Missing:
-                return Skip(i, "the file does not exist (any more)");
+                return skipped("the file does not exist (any more)");
             case PathKind::Folder:
-                return Skip(i, "it is a folder, not a photo file");
+                return skipped("it is a folder, not a photo file");
             case PathKind::Other:
-                return Skip(i, "it is not a regular file");
+                return skipped("it is not a regular file");
         }
 
         FrameBuffer frame;
         if (!frame.Allocate(req_.frameWidth, req_.frameHeight)) {
-            return Fail("not enough memory for a " + std::to_string(req_.frameWidth) + " x " +
-                        std::to_string(req_.frameHeight) + " frame");
+            return failed("not enough memory for a " + std::to_string(req_.frameWidth) + " x " +
+                          std::to_string(req_.frameHeight) + " frame");
         }
         std::string error;
         if (!RenderPhotoToFrame(p_.imaging, path, frame, &error)) {
-            return Skip(i, "it cannot be decoded as a picture (" + error + ")");
+            return skipped("it cannot be decoded as a picture (" + error + ")");
         }
-        tempPhoto_ = ChooseFreeFileName(p_.files, privateFolder_, photo.name, photo.extension);
-        if (tempPhoto_.empty()) return Skip(i, "no free temporary file name in " + privateFolder_);
+        const std::string tempPath = ChooseFreeFileName(p_.files, folder, photo.name, photo.extension);
+        if (tempPath.empty()) return skipped("no free temporary file name in " + folder);
         // The name is taken exclusively first; the exporter then writes the file of that name
         // inside the folder no one else can enter.
-        std::unique_ptr<OutputFile> claim = p_.files.CreateExclusive(tempPhoto_);
-        if (!claim || !claim->Close()) {
-            const std::string why = CannotWrite(tempPhoto_);
-            tempPhoto_.clear();
-            return Fail(why);
-        }
+        std::unique_ptr<OutputFile> claim = p_.files.CreateExclusive(tempPath);
+        if (!claim) return failed(CannotWrite(tempPath));
+        TemporaryPhotoFile temp(p_.files);  // removed whatever happens from here on
+        temp.path = tempPath;
+        if (!claim->Close()) return failed(CannotWrite(tempPath));
         claim.reset();
-        const ExportResult exported = p_.imaging.ExportFrame(frame, tempPhoto_, kBuildQuality);
+        const ExportResult exported = p_.imaging.ExportFrame(frame, tempPath, kBuildQuality);
         frame.Release();
         switch (exported.status) {
             case ExportResult::Status::Saved:
                 break;
             case ExportResult::Status::NoEncoder:
             case ExportResult::Status::Unsupported:
-                RemoveTempPhoto();
-                return Skip(i, exported.message);
-            case ExportResult::Status::Failed: {
-                const std::string where = tempPhoto_;
-                RemoveTempPhoto();
-                return Fail("the photo " + Quoted(path) + " could not be written to " +
-                            Quoted(where) + ": " + exported.message);
-            }
+                return skipped(exported.message);
+            case ExportResult::Status::Failed:
+                return failed("the photo " + Quoted(path) + " could not be written to " +
+                              Quoted(tempPath) + ": " + exported.message);
         }
-        if (!WaitForFile(p_.files, p_.sleeper, tempPhoto_, req_.waitTimeoutMs)) {
-            return Fail("the temporary photo file " + Quoted(tempPhoto_) + " did not appear");
+        if (!WaitForFile(p_.files, p_.sleeper, tempPath, req_.waitTimeoutMs)) {
+            return failed("the temporary photo file " + Quoted(tempPath) + " did not appear");
         }
-        std::vector<uint8_t> bytes;
-        const std::string where = tempPhoto_;
-        const bool read = ReadExported(p_.files, tempPhoto_, bytes, error);
-        RemoveTempPhoto();
-        if (!read) return Fail("the temporary photo file " + Quoted(where) + " cannot be read: " + error);
-        if (!writer.WriteRecord(bytes)) return Fail(CannotWrite(result_.workingPath));
+        PreparedPhoto record{PreparedPhoto::Kind::Record, {}, {}};
+        if (!ReadExported(p_.files, tempPath, record.bytes, error)) {
+            return failed("the temporary photo file " + Quoted(tempPath) + " cannot be read: " + error);
+        }
+        return record;
+    }
+
+    // Appends a prepared photo as the next record, or notes why it is skipped. False when the
+    // build must end.
+    bool Store(size_t i, const PreparedPhoto& photo, PayloadWriter& writer) {
+        switch (photo.kind) {
+            case PreparedPhoto::Kind::Skip:
+                return Skip(i, photo.reason);
+            case PreparedPhoto::Kind::Fail:
+                return Fail(photo.reason);
+            case PreparedPhoto::Kind::Record:
+                break;
+        }
+        if (!writer.WriteRecord(photo.bytes)) return Fail(CannotWrite(result_.workingPath));
         ++result_.recordsWritten;
         return true;
     }
@@ -506,19 +650,15 @@ private:
         working_.reset();
         if (workingCreated_) RemoveIfExists(result_.workingPath);
         if (stagingCreated_) RemoveIfExists(staging_);
-        RemoveTempPhoto();
         result_.outcome = BuildOutcome::Failed;
         result_.message = "The screen saver could not be built: " + why;
         return false;
     }
 
-    void RemoveTempPhoto() {
-        if (!tempPhoto_.empty()) RemoveIfExists(tempPhoto_);
-        tempPhoto_.clear();
-    }
-
+    // The temporary photos are gone by now: each is removed as soon as it is read back.
     void RemovePrivateFolder() {
-        RemoveTempPhoto();
+        for (const std::string& folder : workerFolders_) p_.files.RemoveFolder(folder);
+        workerFolders_.clear();
         if (!privateFolder_.empty()) p_.files.RemoveFolder(privateFolder_);
         privateFolder_.clear();
     }
@@ -537,7 +677,7 @@ private:
     std::unique_ptr<OutputFile> working_;
     bool workingCreated_ = false;
     std::string privateFolder_;  // made for this build inside the temporary folder
-    std::string tempPhoto_;      // the exported photo in it, while it exists
+    std::vector<std::string> workerFolders_;  // inside it, one per worker when there are several
     std::string staging_;
     bool stagingCreated_ = false;
 };
@@ -551,6 +691,16 @@ std::string InstallScreenSaverCommand(const std::string& resultPath, const std::
         program = "\"" + systemFolder + (separated ? "" : "\\") + program + "\"";
     }
     return program + " desk.cpl,InstallScreenSaver " + resultPath;
+}
+
+size_t BuildWorkerCount(int32_t jobs, size_t photoCount, int32_t frameWidth, int32_t frameHeight) {
+    uint64_t count = jobs < 1 ? 1 : uint64_t(jobs);
+    count = std::min<uint64_t>(count, std::max<size_t>(photoCount, 1));
+    if (frameWidth > 0 && frameHeight > 0) {
+        const uint64_t frameBytes = uint64_t(frameWidth) * uint64_t(frameHeight) * kBytesPerPixel;
+        count = std::min<uint64_t>(count, std::max<uint64_t>(1, kWorkerFrameBudgetBytes / frameBytes));
+    }
+    return static_cast<size_t>(count);
 }
 
 BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& busy) {

@@ -126,7 +126,19 @@ struct BuildRequest {
     std::u16string nameUtf16;
     BuildPauses pauses;
     int32_t waitTimeoutMs = 5000;  // longest wait for a file that was just written
+    // Photos fitted and encoded at the same time, each on a worker thread of its own (no more
+    // than there are photos, nor than kWorkerFrameBudgetBytes of frames allow). The records are
+    // still written in the photos' order, so the file is the same for any number. Above 1 the
+    // imaging backend, the file system and the sleeper are used from several threads at once.
+    int32_t jobs = 1;
 };
+
+// What the frames of all workers may take together.
+inline constexpr uint64_t kWorkerFrameBudgetBytes = uint64_t(1) << 30;
+
+// How many workers a build of `photoCount` photos at `frameWidth` x `frameHeight` uses when
+// `jobs` are asked for: at least 1.
+size_t BuildWorkerCount(int32_t jobs, size_t photoCount, int32_t frameWidth, int32_t frameHeight);
 
 struct BuildPorts {
     ImagingBackend& imaging;
@@ -161,6 +173,7 @@ struct BuildResult {
     std::string workingPath;
     int32_t recordsWritten = 0;
     std::vector<SkippedPhoto> skipped;
+    size_t workers = 0;  // photos prepared at the same time (0 when no photo was started)
 };
 
 // Empty when `name` can be used as <name>.scr (and <name>.tmp beside it) inside

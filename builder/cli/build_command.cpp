@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "builder/app/build_pipeline.h"
 #include "builder/cli/display_size.h"
@@ -24,7 +25,7 @@ using namespace slide::builder;
 const char kBuildUsage[] =
     "usage: slidesmith build --name NAME [--seconds 1..10] [--size WxH] [--out DIR]\n"
     "                        [--player FILE] [--effects LIST] [--order sequential|random]\n"
-    "                        [--quiet] PHOTO...\n"
+    "                        [--jobs N] [--quiet] PHOTO...\n"
     "\n"
     "Fits every PHOTO (JPEG, PNG or BMP) to the frame size, centred on black, and writes\n"
     "NAME.scr, a Windows screen saver that shows each photo for the given seconds.\n"
@@ -40,6 +41,8 @@ const char kBuildUsage[] =
     "                   lists the effects by name)\n"
     "  --order ORDER    'sequential' (default): the effects in the order of the list;\n"
     "                   'random': each transition takes one of them at random\n"
+    "  --jobs N         photos fitted and encoded at the same time, 1 to 256 (default:\n"
+    "                   the number of cores); the file is the same for any number\n"
     "  --quiet          print only the path of the screen saver (and what went wrong)\n"
     "Photos that no longer exist or cannot be decoded are skipped and reported.\n";
 
@@ -121,6 +124,7 @@ BuildEnvironment CurrentEnvironment() {
     env.tempFolder = temp;
     env.displaySize = PrimaryDisplaySize;
     env.progressBar = isatty(STDERR_FILENO) != 0;
+    env.cores = static_cast<int32_t>(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxJobs));
     env.player = BuiltInPlayer();
     return env;
 }
@@ -206,6 +210,7 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     std::vector<int32_t> effects;  // empty: the cross-fade for every photo
     std::string order = "sequential";
     bool quiet = false;
+    int32_t jobs = env.cores > 0 ? std::min<int32_t>(env.cores, kMaxJobs) : 1;
     auto usage = [&](const std::string& problem) {
         err << "slidesmith build: " << problem << "\n\n" << kBuildUsage;
         return 2;
@@ -247,6 +252,10 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
         } else if (a == "--order") {
             if (!value(order) || (order != "sequential" && order != "random")) {
                 return usage("--order needs 'sequential' or 'random', not '" + order + "'");
+            }
+        } else if (a == "--jobs") {
+            if (!value(v) || !ParseInt(v, 1, kMaxJobs, jobs)) {
+                return usage("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
             }
         } else if (a == "--quiet") {
             quiet = true;
@@ -291,6 +300,7 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     request.maxPathLength = 4095;  // PATH_MAX without its zero byte
     request.maxNameBytes = kMaxNameBytes;
     request.pauses = {0, 0};
+    request.jobs = jobs;
 
     std::vector<uint8_t> playerBytes = env.player;
     if (!playerPath.empty()) {
@@ -335,7 +345,7 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     if (quiet) return 0;
     err << "built " << result.resultPath << ": " << result.recordsWritten << " of "
         << request.photos.size() << " photos at " << width << " x " << height << ", " << seconds
-        << " s each\n";
+        << " s each, " << result.workers << (result.workers == 1 ? " photo" : " photos") << " at a time\n";
     return 0;
 }
 

@@ -18,7 +18,11 @@ struct BuildEnvironment {
     std::function<bool(int32_t&, int32_t&)> displaySize;
     bool progressBar = false;  // stderr is a terminal
     std::vector<uint8_t> player;  // the Windows player program built in; empty when missing
+    int32_t cores = 1;            // the default number of build workers
 };
+
+// The most build workers --jobs takes.
+inline constexpr int32_t kMaxJobs = 256;
 
 BuildEnvironment CurrentEnvironment();
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -1223,6 +1225,23 @@ TEST(StdFileSystem, CreatesExclusivelyAndNeverThroughALink) {
     ASSERT_TRUE(created->Write("ab", 2) && created->WriteAt(0, "X", 1) && created->Write("c", 1));
     ASSERT_TRUE(created->Flush() && created->Close());
     EXPECT_EQ(ReadBytes(dir + "new"), (std::vector<uint8_t>{'X', 'b', 'c'}));
+}
+
+TEST(StdFileSystem, EachThreadReadsWhyItsOwnCallFailed) {
+    // A build's workers share one file system: a failure on one thread must not replace the
+    // reason another thread is about to report.
+    TempFolder root;
+    StdFileSystem files;
+    const std::string dir = root.Sub("d");
+    WriteBytes(dir + "existing", {'x'});
+    ASSERT_EQ(files.CreateExclusive(dir + "existing"), nullptr);
+    std::string other;
+    std::thread([&] {
+        EXPECT_FALSE(files.RemoveFolder(dir + "missing"));
+        other = files.LastError();
+    }).join();
+    EXPECT_EQ(files.LastError(), std::strerror(EEXIST));
+    EXPECT_EQ(other, std::strerror(ENOENT));
 }
 
 TEST(StdFileSystem, NamesWhatAPathIsAndReadsOnlyRegularFiles) {

@@ -137,7 +137,6 @@ inline std::vector<uint8_t> FakePlayer(size_t size = 5000) {
     return bytes;
 }
 
-// Every file below `folder`, as paths relative to it.
 // The payload header of a built screen saver; a failure when it holds no usable payload.
 inline PlayerState ReadBuiltHeader(const std::string& path) {
     MemoryFile file(ReadBytes(path));
@@ -146,6 +145,7 @@ inline PlayerState ReadBuiltHeader(const std::string& path) {
     return state;
 }
 
+// Every file below `folder`, as paths relative to it, sorted.
 inline std::vector<std::string> ListFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
