@@ -1,5 +1,6 @@
 #include "builder/cli/build_command.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,7 +45,8 @@ const char kBuildUsage[] =
     "  --jobs N         photos fitted and encoded at the same time, 1 to 256 (default:\n"
     "                   the number of cores); the file is the same for any number\n"
     "  --quiet          print only the path of the screen saver (and what went wrong)\n"
-    "Photos that no longer exist or cannot be decoded are skipped and reported.\n";
+    "Photos that no longer exist or cannot be decoded are skipped and reported. Ctrl-C\n"
+    "stops the build before its next photo and removes what it wrote.\n";
 
 namespace {
 
@@ -149,6 +151,33 @@ std::string DocumentsFolder(const BuildEnvironment& env) {
 }
 
 namespace {
+
+volatile sig_atomic_t gStopSignal = 0;
+void NoteStopSignal(int signal) { gStopSignal = signal; }
+
+// Ctrl-C or a request to terminate stops the build before its next photo instead of ending
+// the program in the middle of a file; the handlers before are back when this goes.
+class SignalStop final : public StopRequest {
+public:
+    SignalStop() {
+        gStopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = NoteStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~SignalStop() override {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    bool TestAndReset() override { return gStopSignal != 0; }
+    int Signal() const { return gStopSignal; }
+
+private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
 
 class TerminalProgress final : public BuildProgress {
 public:
@@ -329,10 +358,17 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     BytesPlayerTemplate player(std::move(playerBytes));
     ThreadSleeper sleeper;
     TerminalProgress progress(err, env.progressBar);
-    BuildPorts ports{imaging, files, player, sleeper, quiet ? nullptr : &progress, nullptr, nullptr};
+    SignalStop stop;
+    BuildPorts ports{imaging, files, player, sleeper, quiet ? nullptr : &progress, &stop, nullptr};
     BusyFlag busy;
     const BuildResult result = RunBuild(request, ports, busy);
     if (!quiet) progress.Finish();
+    if (result.outcome == BuildOutcome::Stopped) {
+        // The working file is this build's own (created new); nothing of the build stays.
+        if (!result.workingPath.empty()) files.RemoveFile(result.workingPath);
+        err << "slidesmith build: stopped; " << result.resultPath << " was not written\n";
+        return 128 + stop.Signal();
+    }
 
     for (const SkippedPhoto& s : result.skipped) {
         err << "skipped " << s.path << ": " << s.reason << "\n";

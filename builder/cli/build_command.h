@@ -30,7 +30,8 @@ BuildEnvironment CurrentEnvironment();
 std::string DocumentsFolder(const BuildEnvironment& env);
 
 // Runs `slidesmith build ARGS...` (ARGS without the word "build"). 0 when built, 1 when the
-// build failed or was refused, 2 for a usage error.
+// build failed or was refused, 2 for a usage error, 128 + the signal when SIGINT or SIGTERM
+// stopped it (then nothing of the build is left).
 int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment& env,
                     std::ostream& out, std::ostream& err);
 

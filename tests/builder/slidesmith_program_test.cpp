@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <iomanip>
@@ -172,6 +175,59 @@ TEST(RecordCursor, FindsEveryRecordWhereLocateRecordFindsIt) {
                           if (!at.lengthRead || at.dataOffset > located.Size() - 4) return n;
                       }
                   }());
+    }
+}
+
+// Ctrl-C (SIGINT) or SIGTERM while the photos are being stored: the program ends with 128 + the
+// signal and leaves no screen saver, no working file and nothing in the temporary folder.
+TEST(SlidesmithProgram, AStopSignalDuringTheBuildLeavesNothingBehind) {
+    TempFolder root;
+    const std::string pics = root.Sub("pics");
+    std::vector<std::string> photos;
+    for (int k = 0; k < 40; ++k) photos.push_back(WritePhoto(pics + std::to_string(k) + ".jpg", 64, 48, uint32_t(k)));
+    const std::string player = (root.Path() / "player.exe").string();
+    WriteBytes(player, FakePlayer(2048));
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::string out = root.Sub("out" + std::to_string(signal));
+        const std::string tmp = root.Sub("tmp" + std::to_string(signal));
+        std::vector<std::string> args = {SLIDESMITH_PROGRAM, "build", "--name", "Stopped", "--size", "1920x1080",
+                                         "--jobs", "1", "--out", out, "--player", player};
+        args.insert(args.end(), photos.begin(), photos.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int errors[2];
+        ASSERT_EQ(pipe(errors), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(errors[1], STDERR_FILENO);
+            close(errors[0]);
+            close(errors[1]);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(errors[1]);
+        // The first progress line says the photo loop has begun; the other photos take far
+        // longer than the signal needs to arrive.
+        std::string text;
+        char chunk[256];
+        ssize_t n = 0;
+        while (text.find("progress: ") == std::string::npos && (n = read(errors[0], chunk, sizeof chunk)) > 0) {
+            text.append(chunk, size_t(n));
+        }
+        kill(child, signal);
+        while ((n = read(errors[0], chunk, sizeof chunk)) > 0) text.append(chunk, size_t(n));
+        close(errors[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << text;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << text;
+        EXPECT_NE(text.find("stopped; " + out + "Stopped.scr was not written"), std::string::npos) << text;
+        EXPECT_EQ(text.find("progress: 100%"), std::string::npos) << text;
+        EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+        EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
     }
 }
 
