@@ -280,8 +280,8 @@ public:
         : slots_(photoCount), window_(window), prepare_(std::move(prepare)) {}
     ~PhotoWorkers() { Stop(); }
 
-    // One worker per folder; false when not even one thread could be started.
-    bool Start(const std::vector<std::string>& folders) {
+    // One worker per folder as far as threads can be started; returns how many run.
+    size_t Start(const std::vector<std::string>& folders) {
         for (const std::string& folder : folders) {
             try {
                 threads_.emplace_back([this, folder] { Work(folder); });
@@ -289,7 +289,7 @@ public:
                 break;  // fewer workers
             }
         }
-        return !threads_.empty();
+        return threads_.size();
     }
 
     // Waits for photo `index`; the photos are taken in order.
@@ -467,7 +467,8 @@ private:
             }
             workers = std::make_unique<PhotoWorkers>(
                 n, 2 * workerCount, [this](size_t i, const std::string& folder) { return Prepare(i, folder); });
-            if (!workers->Start(workerFolders_)) return Fail("no worker thread can be started");
+            result_.workers = workers->Start(workerFolders_);
+            if (result_.workers == 0) return Fail("no worker thread can be started");
         }
 
         for (size_t i = 0; i < n; ++i) {
