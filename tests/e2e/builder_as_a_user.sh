@@ -48,12 +48,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/home"
 log() { printf '[builder e2e] %s\n' "$*"; }
 
-# A prefix and HOME of its own: Wine points the prefix user's Documents at $HOME, which is
-# inside $work, so the build's output folder is too.
-export HOME="$work/home"
+# A prefix of its own, with the home that prepare_wine_prefix makes inside it and exports as
+# HOME: Wine points the prefix user's Documents there, inside $work, so the build's output
+# folder is too.
 source "$here/../../scripts/wine_env.sh"
 log "creating a Wine prefix in $work/prefix"
 prepare_wine_prefix "$work/prefix" >/dev/null
