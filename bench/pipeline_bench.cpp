@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -206,20 +207,27 @@ void RunImageMagick(benchmark::State& state, const char* environment) {
 void BM_ImageMagick_OnePhoto(benchmark::State& state) { RunImageMagick(state, ""); }
 void BM_ImageMagick_OnePhotoOneThread(benchmark::State& state) { RunImageMagick(state, "MAGICK_THREAD_LIMIT=1"); }
 
-// Peak resident memory (VmHWM) of a fresh process that builds `count` photos.
+double StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
+
+// How far the resident memory of a forked process rises above what it starts with (the
+// benchmark's own memory, inherited) while it builds `count` photos.
 double PeakMegabytes(int count, int32_t jobs) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const double start = StatusKilobytes("VmRSS:");
         Shared().Build(count, jobs);
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        double kb = -1;
-        while (std::getline(status, line)) {
-            if (line.rfind("VmHWM:", 0) == 0) kb = std::atof(line.c_str() + 6);
-        }
+        const double kb = StatusKilobytes("VmHWM:") - start;
         if (write(pipeFds[1], &kb, sizeof kb) != sizeof kb) _exit(1);
         _exit(0);
     }
@@ -249,11 +257,13 @@ void BM_Pipeline_PeakMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Baseline_DecodeOnePhoto)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Before the builds in this process: their freed memory, kept by the allocator, would be reused
+// by the children and hide what a build takes.
+BENCHMARK(BM_Pipeline_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Pipeline_Build20Photos)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Pipeline_ParallelAgainstOneWorker)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImageMagick_OnePhoto)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ImageMagick_OnePhotoOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Pipeline_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
