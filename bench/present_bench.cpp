@@ -3,7 +3,10 @@
 //   - host mode: the bottom-up BGR frame converted into the window's XImage (HostImage), alone
 //     and with the upload into a mapped window of that size, XSync'd so the server has really
 //     taken the pixels;
-//   - the SDL window: the frame handed to the presenter, the texture updated and presented.
+//   - the SDL window: the frame handed to the presenter, copied into the window surface and
+//     the surface shown.
+// The upload alone is measured too: the X server's own copy of the 32-bit image into the
+// window, which no change in the player makes cheaper.
 // It runs on an Xvfb of its own (1920 x 1080 x 24) when Xvfb is installed, else on $DISPLAY;
 // without either the display benchmarks are skipped and say so.
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +195,17 @@ void BM_HostConvertAndUpload(benchmark::State& state) {
     }
 }
 
+void BM_HostUpload(benchmark::State& state) {
+    if (!NeedDisplay(state)) return;
+    Display* display = gDisplay->Connection();
+    HostImage image(display, gDisplay->TargetVisual(), gDisplay->Depth(), kWidth, kHeight);
+    image.Convert(Frame());
+    for (auto _ : state) {
+        image.Put(gDisplay->Target(), gDisplay->Gc(), kWidth, kHeight);
+        XSync(display, False);
+    }
+}
+
 void BM_SdlPresent(benchmark::State& state) {
     if (!NeedDisplay(state)) return;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -222,14 +237,21 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
                               benchmark::GetTimeUnitMultiplier(run.time_unit);
-            order_.push_back(run.run_name.function_name);
-            times_[run.run_name.function_name] = ms;
+            const std::string& name = run.run_name.function_name;
+            const auto it = times_.find(name);
+            if (it == times_.end()) {
+                order_.push_back(name);
+                times_[name] = ms;
+            } else {
+                it->second = std::min(it->second, ms);  // the fastest repetition
+            }
         }
     }
     void PrintTable() const {
         const auto base = times_.find(kBaselineName);
         if (base == times_.end()) return;
         std::printf("\none %d x %d frame (%d bytes bottom-up BGR)\n", kWidth, kHeight, kWidth * kHeight * 3);
+        std::printf("fastest repetition of each (--benchmark_repetitions=N for more than one)\n");
         std::printf("%-52s %9s %8s\n", "", "ms/frame", "ratio");
         for (const std::string& name : order_) {
             const double ms = times_.at(name);
@@ -256,7 +278,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("host mode: conversion + upload + XSync", BM_HostConvertAndUpload)
         ->Unit(unit)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("SDL window: presenter + texture update + present", BM_SdlPresent)
+    benchmark::RegisterBenchmark("host mode: upload + XSync alone", BM_HostUpload)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark("SDL window: presenter + surface copy + update", BM_SdlPresent)
         ->Unit(unit)
         ->UseRealTime();
     TableReporter reporter;

@@ -16,6 +16,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     googletest libgtest-dev libbenchmark-dev
     libjpeg62-turbo-dev libpng-dev libx11-dev libsdl2-dev
+    libxext-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 wine32:i386
     xvfb x11-utils xdotool imagemagick

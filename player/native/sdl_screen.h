@@ -1,6 +1,6 @@
 #pragma once
 // The window of `slideplayer play` in SDL: the frames the render loop presents, kept for the
-// window thread, and the window, renderer and streaming texture they are shown through.
+// window thread, and the window they are shown in.
 
 #include <SDL.h>
 
@@ -13,7 +13,8 @@
 namespace slide::native {
 
 // Keeps the last frame the worker presented (the worker holds the frame lock while it
-// presents) for the window thread to show, upright, as SDL expects.
+// presents) for the window thread to show: upright, as SDL expects, 4 bytes a pixel (blue,
+// green, red, 0 in memory; SDL's XRGB8888 on a little-endian machine).
 class SharedFramePresenter final : public FramePresenter {
 public:
     void PresentFrame(const FrameBuffer& buffer) override;
@@ -24,7 +25,7 @@ public:
         return fresh;
     }
     const uint8_t* Pixels() const { return upright_.data(); }
-    int32_t Pitch() const { return width_ * kBytesPerPixel; }
+    int32_t Pitch() const { return width_ * 4; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
 
@@ -35,8 +36,9 @@ private:
     bool fresh_ = false;
 };
 
-// An SDL window of the show's size with a renderer and one streaming texture that the
-// presenter's frames are uploaded into. SDL's video system must be started already.
+// An SDL window of the show's size, drawn through its window surface: on X11 that is an image
+// shared with the X server (MIT-SHM), so a frame costs one copy into it and the server's own
+// copy, with no renderer in between. SDL's video system must be started already.
 class SdlScreen {
 public:
     SdlScreen() = default;
@@ -45,19 +47,17 @@ public:
     SdlScreen& operator=(const SdlScreen&) = delete;
 
     // Opens the window (flags as SDL_CreateWindow takes them). False, with SDL_GetError()
-    // saying why, when any part cannot be made.
+    // saying why, when it or its surface cannot be made.
     bool Open(const std::string& title, int32_t width, int32_t height, uint32_t flags);
-    // Copies the presenter's frame into the texture (with the frame lock held).
+    // Copies the presenter's frame into the window surface (with the frame lock held).
     void Upload(const SharedFramePresenter& frame);
-    // Draws the texture over the window and shows it.
+    // Shows the window surface.
     void Present();
     // Black until the first photo arrives.
     void Clear();
 
 private:
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
 };
 
 }  // namespace slide::native

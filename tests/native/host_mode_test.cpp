@@ -30,6 +30,7 @@
 #include "player/engine/frame_buffer.h"
 #include "player/engine/payload_format.h"
 #include "player/engine/resample.h"
+#include "tests/native/own_x_server.h"
 
 namespace slide {
 namespace {
@@ -60,52 +61,9 @@ FrameBuffer OnScreen(const FrameBuffer& photo, int32_t width, int32_t height) {
     return screen;
 }
 
-// Our own X server on a free display number, for the length of the test suite.
-class OwnXServer {
-public:
-    OwnXServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1) break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~OwnXServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 class HostMode : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new OwnXServer(); }
+    static void SetUpTestSuite() { server_ = new OwnXServer(kScreenWidth, kScreenHeight); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -161,13 +119,16 @@ protected:
     }
 
     // Starts slideplayer play with DISPLAY on our server and `hostVariable` as
-    // XSCREENSAVER_WINDOW (unset when empty).
+    // XSCREENSAVER_WINDOW (unset when empty); with shared memory (MIT-SHM) unless
+    // withoutSharedMemory_.
     void StartPlayer(const std::vector<std::string>& options, const std::string& hostVariable = "") {
         player_ = fork();
         if (player_ == 0) {
             setenv("DISPLAY", server_->Name().c_str(), 1);
             if (hostVariable.empty()) unsetenv("XSCREENSAVER_WINDOW");
             else setenv("XSCREENSAVER_WINDOW", hostVariable.c_str(), 1);
+            if (withoutSharedMemory_) setenv("SLIDEPLAYER_NO_XSHM", "1", 1);
+            else unsetenv("SLIDEPLAYER_NO_XSHM");
             const std::string log = (dir_ / "player.log").string();
             const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
@@ -249,17 +210,22 @@ protected:
         return code;
     }
 
+    void DrawsAtTheWindowsSizeAndFollowsIt();
+
     static OwnXServer* server_;
     Display* display_ = nullptr;
     fs::path dir_;
     FrameBuffer photo0_ = Noise(1);
     std::string show_;
     pid_t player_ = -1;
+    bool withoutSharedMemory_ = false;
 };
 
 OwnXServer* HostMode::server_ = nullptr;
 
-TEST_F(HostMode, DrawsIntoTheGivenWindowAtItsSizeAndFollowsItAndEndsOnSigterm) {
+// The window at two sizes, seen by another client of the server: the player's uploads have
+// reached the server (whether through shared memory or the connection).
+void HostMode::DrawsAtTheWindowsSizeAndFollowsIt() {
     const Window host = MakeHostWindow(200, 150);
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", host);
@@ -283,6 +249,14 @@ TEST_F(HostMode, DrawsIntoTheGivenWindowAtItsSizeAndFollowsItAndEndsOnSigterm) {
     XSync(display_, False);
     EXPECT_EQ(WaitForPicture(host, OnScreen(photo0_, 131, 97)), 0u) << Log();
     EXPECT_EQ(EndWith(SIGTERM), 0) << Log();
+}
+
+TEST_F(HostMode, DrawsIntoTheGivenWindowAtItsSizeAndFollowsItAndEndsOnSigterm) { DrawsAtTheWindowsSizeAndFollowsIt(); }
+
+// The same through plain XPutImage, as on an X server without MIT-SHM or on another machine.
+TEST_F(HostMode, WithoutSharedMemoryTheSamePicturesArrive) {
+    withoutSharedMemory_ = true;
+    DrawsAtTheWindowsSizeAndFollowsIt();
 }
 
 TEST_F(HostMode, DecimalIdsAndTheHostsVariableReachTheSameWindowAndSigintEndsIt) {
