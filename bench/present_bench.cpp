@@ -7,6 +7,8 @@
 //     the surface shown.
 // The upload alone is measured too: the X server's own copy of the 32-bit image into the
 // window, which no change in the player makes cheaper.
+// Host mode uploads through MIT-SHM as the player does; SLIDEPLAYER_NO_XSHM=1 measures the
+// plain XPutImage through the connection instead.
 // It runs on an Xvfb of its own (1920 x 1080 x 24) when Xvfb is installed, else on $DISPLAY;
 // without either the display benchmarks are skipped and say so.
 #include <benchmark/benchmark.h>

@@ -36,6 +36,9 @@ const char kPlayUsage[] =
     "  --root         the same inside the root window of the X display\n"
     "Without any of these, XSCREENSAVER_WINDOW (set by X screen-saver hosts) names the\n"
     "window to play in, as --window-id does.\n"
+    "Inside a host's window the frames reach the X server through shared memory (MIT-SHM)\n"
+    "when the server runs on this machine; SLIDEPLAYER_NO_XSHM=1 sends them through the\n"
+    "connection instead.\n"
     "\n"
     "Exit status: 0 ended by the user (or the host), 1 no usable payload or no window,\n"
     "2 bad arguments.\n";
