@@ -15,10 +15,6 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +31,7 @@
 #include "player/engine/frame_buffer.h"
 #include "player/native/host_image.h"
 #include "player/native/sdl_screen.h"
+#include "tests/native/own_x_server.h"
 
 namespace {
 
@@ -69,7 +66,9 @@ const FrameBuffer& Frame() {
 class BenchDisplay {
 public:
     BenchDisplay() {
-        StartXvfb();
+        own_ = std::make_unique<OwnXServer>(kWidth, kHeight);
+        name_ = own_->Name();
+        if (name_.empty()) own_.reset();
         if (name_.empty() && std::getenv("DISPLAY") != nullptr) name_ = std::getenv("DISPLAY");
         if (name_.empty()) {
             problem_ = "no X display: Xvfb could not be started and DISPLAY is not set";
@@ -82,7 +81,7 @@ public:
         }
         setenv("DISPLAY", name_.c_str(), 1);  // for SDL
         const int screen = DefaultScreen(display_);
-        std::printf("display %s (%s), screen %d x %d, depth %d\n", name_.c_str(), own_ > 0 ? "own Xvfb" : "$DISPLAY",
+        std::printf("display %s (%s), screen %d x %d, depth %d\n", name_.c_str(), own_ ? "own Xvfb" : "$DISPLAY",
                     DisplayWidth(display_, screen), DisplayHeight(display_, screen), DefaultDepth(display_, screen));
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
         XSelectInput(display_, window_, ExposureMask);
@@ -101,10 +100,6 @@ public:
             XDestroyWindow(display_, window_);
             XCloseDisplay(display_);
         }
-        if (own_ > 0) {
-            kill(own_, SIGTERM);
-            waitpid(own_, nullptr, 0);
-        }
     }
     bool Ok() const { return display_ != nullptr; }
     const std::string& Problem() const { return problem_; }
@@ -115,41 +110,7 @@ public:
     int Depth() const { return depth_; }
 
 private:
-    void StartXvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        own_ = fork();
-        if (own_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1) break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.find('\n') != std::string::npos) {
-            name_ = ":" + number.substr(0, number.find('\n'));
-        } else if (own_ > 0) {
-            kill(own_, SIGTERM);
-            waitpid(own_, nullptr, 0);
-            own_ = -1;
-        }
-    }
-
-    pid_t own_ = -1;
+    std::unique_ptr<OwnXServer> own_;  // shut down after the connection is closed
     std::string name_;
     std::string problem_;
     Display* display_ = nullptr;
