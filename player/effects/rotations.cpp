@@ -143,7 +143,9 @@ constexpr int32_t kBlockPixels = 16;
 // the photo shows those source pixels, blended over `background` with opacity s (s = 1: the
 // source pixels themselves); every other pixel of the row is the background's. That is what a
 // whole-frame copy of the background, the source pixels copied over it and the run blended
-// with the background leave, but the background is copied only around the runs.
+// with the background leave, but the background is copied only around the runs, and a blended
+// run's source pixels are gathered into a small buffer and blended from there, so that each
+// output byte is written once.
 //
 // The turned coordinate xr = round(rowX + cs u) never decreases along a row when cs >= 0 and
 // never increases when cs < 0 (cs u is exact in double and monotone in u, and adding a fixed
@@ -178,6 +180,7 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
     double rowX[kTileRows], rowY[kTileRows];
     int32_t runStart[kTileRows], runEnd[kTileRows];
     int32_t xs[kTileColumns], ys[kTileColumns], offsets[kTileColumns];
+    uint8_t gathered[kTileColumns * 3 + 1];
     // Rows from the top i = H - 1 - y for the band's memory rows y.
     const int32_t firstRow = h - fx.BandEnd();
     const int32_t endRow = h - fx.BandBegin();
@@ -223,11 +226,32 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     xs[k] = static_cast<int32_t>(x + cxj[k] + 0.5);
                     ys[k] = static_cast<int32_t>(y - cyj[k] + 0.5);
                 }
+                const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
+                                  static_cast<size_t>(j0) * 3;
+                if (blend) {
+                    // The source pixels side by side in a buffer of their own (four bytes wide:
+                    // the buffer has a byte to spare), then blended with the background straight
+                    // into the output.
+                    for (int32_t k = 0; k < n; ++k) {
+                        const int32_t offset = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                        const uint8_t* px = source + offset;
+                        uint8_t* out = gathered + 3 * k;
+                        if (offset <= wideLimit) {
+                            uint32_t value;
+                            std::memcpy(&value, px, 4);
+                            std::memcpy(out, &value, 4);
+                        } else {
+                            out[0] = px[0];
+                            out[1] = px[1];
+                            out[2] = px[2];
+                        }
+                    }
+                    BlendBytes(outFrame + at, background + at, gathered, s, static_cast<size_t>(n) * 3);
+                    continue;
+                }
                 for (int32_t k = 0; k < n; ++k) {
                     offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
                 }
-                const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
-                                  static_cast<size_t>(j0) * 3;
                 // Every pixel but the row run's last is followed by one this loop writes later,
                 // so it may be written four bytes wide. Where a copied run's sources are
                 // consecutive pixels (a small or no turn) a stretch of them moves as one block.
@@ -235,9 +259,9 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                 const int32_t wide = j1 < runEnd[t] ? n : n - 1;
                 int32_t k = 0;
                 while (k < n) {
-                    int32_t e = blend ? n : k + 1;
+                    int32_t e = k + 1;
                     while (e < n && offsets[e] == offsets[e - 1] + 3) ++e;
-                    if (!blend && e - k >= kBlockPixels) {
+                    if (e - k >= kBlockPixels) {
                         std::memcpy(first + 3 * k, source + offsets[k], static_cast<size_t>(e - k) * 3);
                         k = e;
                         continue;
@@ -257,15 +281,6 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     }
                 }
             }
-        }
-        // The source pixels of each row's run, blended there with the background.
-        if (!blend) continue;
-        for (int32_t t = 0; t < tileRows; ++t) {
-            if (runStart[t] >= runEnd[t]) continue;
-            const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
-                              static_cast<size_t>(runStart[t]) * 3;
-            BlendBytes(outFrame + at, background + at, outFrame + at, s,
-                       static_cast<size_t>(runEnd[t] - runStart[t]) * 3);
         }
     }
 }
