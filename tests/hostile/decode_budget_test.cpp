@@ -7,6 +7,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,7 @@ TEST(DecodeBudget, LimitsPhotosBySidesAndPixelsAndRecordsByTheirFrame) {
         {1920, 1080, 4ull * 1920 * 1080},
         {64, 48, 4ull * 64 * 48},
         {15360, 8640, kMaxPhotoPixels},  // four times the frame would pass the photo limit
+        {16384, 8192, kMaxPhotoPixels},  // exactly the frame limit still gets a budget
         {16384, 8193, 0},                // more pixels than any screen
         {0, 48, 0},
         {-5, 48, 0},
@@ -92,6 +94,30 @@ TEST(DecodeBudget, ReadsTheDeclaredSizeOfEachFormatWithoutDecoding) {
     const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0x00, 0x06, 'E', 'x', 'i', 'f'};
     jpegWithExif.insert(jpegWithExif.begin() + 2, app1.begin(), app1.end());
     const std::vector<uint8_t> png = PngDeclaring(32768, 32768);
+    // Fill bytes (extra 0xFF) may stand before any marker.
+    std::vector<uint8_t> jpegWithFill = JpegDeclaring(300, 200, false);
+    jpegWithFill.insert(jpegWithFill.begin() + 2, {0xFF, 0xFF});
+    // Segments whose markers lie among the start-of-frame markers but are none: a Huffman
+    // table (C4), the reserved JPG marker (C8) and arithmetic conditioning (CC). Their bytes
+    // read as a frame header would say 258 x 772.
+    auto segmentFirst = [](uint8_t marker) {
+        std::vector<uint8_t> jpeg = JpegDeclaring(300, 200, false);
+        const std::vector<uint8_t> segment = {0xFF, marker, 0x00, 0x0B, 0x00, 0x03, 0x04,
+                                              0x01, 0x02, 0x05, 0x06, 0x07, 0x08};
+        jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+        return jpeg;
+    };
+    // Nothing after the frame header's width is needed.
+    const std::vector<uint8_t> jpegEndingAtTheWidth = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11,
+                                                       0x08, 0x00, 0xC8, 0x01, 0x2C};
+    std::vector<uint8_t> pngWithoutHeaderChunk = png;
+    std::copy_n("gAMA", 4, pngWithoutHeaderChunk.begin() + 12);
+    // An OS/2 core header: 16-bit sides at offsets 18 and 20.
+    std::vector<uint8_t> coreBmp(26 + 3 * 300, 0);
+    coreBmp[0] = 'B', coreBmp[1] = 'M';
+    coreBmp[14] = 12;
+    coreBmp[18] = 0x2C, coreBmp[19] = 0x01;  // 300
+    coreBmp[20] = 0x01, coreBmp[21] = 0x02;  // 513
 
     struct Case {
         const char* what;
@@ -103,6 +129,14 @@ TEST(DecodeBudget, ReadsTheDeclaredSizeOfEachFormatWithoutDecoding) {
         {"baseline JPEG after an APP1 segment", jpegWithExif, true, 300, 200},
         {"PNG", png, true, 32768, 32768},
         {"PNG cut inside its header", std::vector<uint8_t>(png.begin(), png.begin() + 20), false, 0, 0},
+        {"PNG whose first chunk is no IHDR", pngWithoutHeaderChunk, false, 0, 0},
+        {"JPEG with fill bytes", jpegWithFill, true, 300, 200},
+        {"JPEG with a Huffman table first", segmentFirst(0xC4), true, 300, 200},
+        {"JPEG with a JPG segment first", segmentFirst(0xC8), true, 300, 200},
+        {"JPEG with arithmetic conditioning first", segmentFirst(0xCC), true, 300, 200},
+        {"JPEG ending right after its frame size", jpegEndingAtTheWidth, true, 300, 200},
+        {"JPEG cut inside its frame size", {jpegEndingAtTheWidth.begin(), jpegEndingAtTheWidth.end() - 1}, false, 0, 0},
+        {"core-header BMP", coreBmp, true, 300, 513},
         {"bottom-up BMP", bmp, true, 7, 5},
         {"top-down BMP", topDown, true, 7, 5},
         {"JPEG without a frame header", {0xFF, 0xD8, 0xFF, 0xD9}, false, 0, 0},
