@@ -162,6 +162,7 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
         return;
     }
     const bool blend = s != 1.0f;
+    const RowWeight weight = PrepareRowWeight(s);
     const double cs = r.cs;
     const double sn = r.sn;
     std::vector<double> colX(static_cast<size_t>(w)), colY(static_cast<size_t>(w));
@@ -246,7 +247,7 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                             out[2] = px[2];
                         }
                     }
-                    BlendBytes(outFrame + at, background + at, gathered, s, static_cast<size_t>(n) * 3);
+                    BlendBytes(outFrame + at, background + at, gathered, weight, static_cast<size_t>(n) * 3);
                     continue;
                 }
                 for (int32_t k = 0; k < n; ++k) {

@@ -83,6 +83,70 @@ inline void BlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, float f
     }
 }
 
+// One weight for many rows, prepared once: where the weight allows it, a 15-bit multiplier K
+// with floor(d K / 2^15) = floor(d f) for every difference d = b - a of two channel values
+// (-255..255). For a weight with the exact double arithmetic above (2^-21 <= f < 1) the blend is
+// a + floor((b - a) f), so with K it takes a single 16-bit multiplication per channel:
+// _mm_mulhi_epi16(2 d, K) = floor(2 d K / 2^16). K is accepted only after all 511 differences
+// have been checked against floor(d f) in double (d f is exact there); such a K exists for most
+// weights, since the quotients q / d next to f mostly lie farther apart than 2^-15.
+struct RowWeight {
+    float f = 0.0f;
+    bool hasMultiplier = false;
+    int16_t multiplier = 0;
+};
+
+inline RowWeight PrepareRowWeight(float f) {
+    RowWeight w;
+    w.f = f;
+    if (!(f >= 0x1p-21f && f < 1.0f)) return w;
+    const double weight = f;
+    const int32_t guess = static_cast<int32_t>(weight * 32768);
+    for (int32_t k = guess - 1; k <= guess + 2; ++k) {
+        if (k < 0 || k > 32767) continue;
+        bool all = true;
+        for (int32_t d = -255; d <= 255 && all; ++d) {
+            all = ((2 * d * k) >> 16) == static_cast<int32_t>(std::floor(d * weight));
+        }
+        if (all) {
+            w.hasMultiplier = true;
+            w.multiplier = static_cast<int16_t>(k);
+            return w;
+        }
+    }
+    return w;
+}
+
+// BlendBytes with a prepared weight: the same bytes, through the multiplier where there is one.
+inline void BlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, const RowWeight& w,
+                       size_t count) {
+    if (!w.hasMultiplier) {
+        BlendBytes(out, a, b, w.f, count);
+        return;
+    }
+    const int32_t k = w.multiplier;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i vk = _mm_set1_epi16(w.multiplier);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i aLow = _mm_unpacklo_epi8(va, zero);
+        const __m128i aHigh = _mm_unpackhi_epi8(va, zero);
+        const __m128i dLow = _mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), aLow);
+        const __m128i dHigh = _mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), aHigh);
+        const __m128i rLow = _mm_add_epi16(aLow, _mm_mulhi_epi16(_mm_add_epi16(dLow, dLow), vk));
+        const __m128i rHigh = _mm_add_epi16(aHigh, _mm_mulhi_epi16(_mm_add_epi16(dHigh, dHigh), vk));
+        // Every result lies between its a and b, so the saturating pack keeps it.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rLow, rHigh));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(a[i] + ((2 * (b[i] - a[i]) * k) >> 16));
+    }
+}
+
 // Copies the 3-byte pixels src + offsets[j] to consecutive pixels of out. A move reads and
 // writes four bytes where that is harmless: for sources at offsets up to `wideLimit` (the
 // caller's last offset with a byte after the pixel) and for every pixel but the last one of

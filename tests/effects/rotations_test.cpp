@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effect_test_util.h"
+#include "player/effects/row_blend.h"
 
 namespace slide::test {
 namespace {
@@ -366,6 +367,51 @@ TEST(Rotations, EqualPhotosBlendToThemselves) {
         EXPECT_TRUE(SameFrame(solid, Render(c.number, w, h, c.p, solid, solid, 1.0), w))
             << "effect " << c.number << " at p = " << c.p;
     }
+}
+
+TEST(Rotations, PreparedOpacityBlendsEveryChannelPairAsTheDoubleFormula) {
+    // The spins' opacity is prepared once per step; with or without a 16-bit multiplier the
+    // blend of every pair of channel values must be trunc(a (1 - s) + b s) in double. Weights of
+    // every size, those just either side of multiples of 2^-15 (where a multiplier is most
+    // likely to be off by one), the ends, and the opacities of the spins' own steps; a length
+    // that leaves a tail after the sixteen-byte blocks, and once over the second input.
+    std::vector<uint8_t> a(65536 + 13), b(a.size());
+    for (size_t k = 0; k < a.size(); ++k) {
+        a[k] = static_cast<uint8_t>(k);
+        b[k] = static_cast<uint8_t>(k >> 8);
+    }
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> step(1, 32767);
+    std::vector<float> weights = {0.0f, 1.0f, 0.5f, 1e-7f, 0x1p-21f, 0x1.fffffep-22f,
+                                  0.99999994f, 1.0f / 3, 0.98f, 0.02f};
+    for (int k = 0; k < 400; ++k) weights.push_back(unit(rng));
+    for (int k = 0; k < 200; ++k) {
+        const float edge = static_cast<float>(step(rng)) * 0x1p-15f;
+        weights.push_back(std::nextafter(edge, 0.0f));
+        weights.push_back(std::nextafter(edge, 1.0f));
+    }
+    for (double p : {0.02, 0.05, 0.4, 0.95, 0.98, 0.37, 0.81}) {
+        weights.push_back(static_cast<float>(p));
+        weights.push_back(static_cast<float>(1.0 - p));
+    }
+    int withMultiplier = 0, without = 0;
+    for (float f : weights) {
+        const effects::RowWeight prepared = effects::PrepareRowWeight(f);
+        (prepared.hasMultiplier ? withMultiplier : without) += 1;
+        std::vector<uint8_t> out(a.size()), over = b;
+        effects::BlendBytes(out.data(), a.data(), b.data(), prepared, a.size());
+        effects::BlendBytes(over.data(), a.data(), over.data(), prepared, a.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            const double weight = f;
+            const int want = static_cast<int>(a[k] * (1 - weight) + b[k] * weight);
+            ASSERT_EQ(out[k], want) << "weight " << f << ", " << int(a[k]) << " and " << int(b[k]);
+            ASSERT_EQ(over[k], want) << "weight " << f << ", " << int(a[k]) << " and " << int(b[k]);
+        }
+    }
+    // Both ways of blending were exercised.
+    EXPECT_GT(withMultiplier, 100);
+    EXPECT_GT(without, 5);
 }
 
 // ---- Against the plain formula ----------------------------------------------------------------
