@@ -89,6 +89,11 @@ TEST(PayloadFormat, DetectsStoredFormats) {
         {{0xFF, 0xD8, 0xFF, 0xE0}, ImageFormat::Jpeg},
         {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, ImageFormat::Png},
         {{'B', 'M', 0x36, 0}, ImageFormat::Bmp},
+        {{0xFF, 0xD8, 0xFF}, ImageFormat::Jpeg},
+        {{'B', 'M'}, ImageFormat::Bmp},
+        {{0xFF, 0xD8, 0xE0, 0xFF}, ImageFormat::Unknown},  // no marker after start-of-image
+        {{'B', 'A', 0x36, 0}, ImageFormat::Unknown},        // an OS/2 bitmap array
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0B}, ImageFormat::Unknown},
         {{0x89, 'P', 'N', 'G'}, ImageFormat::Unknown},  // too short for the PNG signature
         {{'G', 'I', 'F', '8'}, ImageFormat::Unknown},
         {{}, ImageFormat::Unknown},
@@ -96,6 +101,50 @@ TEST(PayloadFormat, DetectsStoredFormats) {
     for (const Case& c : cases) {
         EXPECT_EQ(DetectImageFormat(c.bytes.data(), c.bytes.size()), c.format)
             << ImageFormatName(c.format);
+    }
+}
+
+// A sink that refuses one of its writes (counted from 0) and accepts all others.
+class RefusingSink final : public ByteSink {
+public:
+    explicit RefusingSink(int refusedWrite) : refused_(refusedWrite) {}
+    bool Write(const void* data, size_t count) override {
+        if (writes_++ == refused_) return false;
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    int refused_;
+    int writes_ = 0;
+};
+
+TEST(PayloadWriter, CountsWhatReachedTheSinkAndWritesNoImageAfterARefusedLength) {
+    const PayloadHeader header = MakeHeader(2, 64, 48, 4.0);
+    const std::vector<uint8_t> a = FakeImage(37, 1), b = FakeImage(5, 2);
+    ASSERT_EQ(header.ByteLength(), 296u);
+    // Writes: 0 the header, 1 and 2 record a (length, image), 3 and 4 record b.
+    struct Case {
+        int refusedWrite;
+        bool aWritten, bWritten;
+        size_t bytesWritten;
+    } cases[] = {
+        {-1, true, true, 296 + 41 + 9},
+        {1, false, true, 296 + 9},       // a's image is not written after its length failed
+        {2, false, true, 296 + 4 + 9},   // a's length reached the sink and counts
+        {4, true, false, 296 + 41 + 4},
+    };
+    for (const Case& c : cases) {
+        RefusingSink sink(c.refusedWrite);
+        PayloadWriter writer(sink);
+        ASSERT_TRUE(writer.WriteHeader(header)) << c.refusedWrite;
+        EXPECT_EQ(writer.BytesWritten(), 296u) << c.refusedWrite;
+        EXPECT_EQ(writer.WriteRecord(a), c.aWritten) << c.refusedWrite;
+        EXPECT_EQ(writer.WriteRecord(b), c.bWritten) << c.refusedWrite;
+        EXPECT_EQ(writer.BytesWritten(), c.bytesWritten) << c.refusedWrite;
+        EXPECT_EQ(sink.bytes.size(), c.bytesWritten) << c.refusedWrite;
     }
 }
 

@@ -109,6 +109,10 @@ TEST(ReadPayloadHeader, HeaderVariantsThatStillRead) {
          [](const PlayerState& s) { EXPECT_EQ(s.effectList, (EffectList{1, 2, 3, 40, 0xFFFFFFFFu})); }},
         {"frame size 32768 wide", [](PayloadHeader& h) { h.frameWidth = 32768; h.frameHeight = 2; },
          [](const PlayerState& s) { EXPECT_EQ(s.frameWidth, 32768); }},
+        {"frame size 32768 tall", [](PayloadHeader& h) { h.frameWidth = 2; h.frameHeight = 32768; },
+         [](const PlayerState& s) { EXPECT_EQ(s.frameHeight, 32768); }},
+        {"frame of exactly 2^27 pixels", [](PayloadHeader& h) { h.frameWidth = 16384; h.frameHeight = 8192; },
+         [](const PlayerState& s) { EXPECT_EQ(s.frameHeight, 8192); }},
     };
     for (const Case& c : cases) {
         PayloadHeader h = MakeHeader(1, 16, 9, 3.0);
@@ -202,6 +206,8 @@ TEST(ReadPayloadHeader, RejectsDamagedHeaders) {
         {"width 0", -2, 1, 0, 8, 1.0, "frame size"},
         {"height -1", -2, 1, 8, -1, 1.0, "frame size"},
         {"width 32769", -2, 1, 32769, 8, 1.0, "frame size"},
+        {"height 32769", -2, 1, 8, 32769, 1.0, "frame size"},
+        {"one row past 2^27 pixels", -2, 1, 16384, 8193, 1.0, "more pixels than any screen"},
         {"surface overflows", -2, 1, 30000, 30000, 1.0, "frame size"},
         {"playTime 0", -2, 1, 8, 8, 0.0, "playTime"},
         {"playTime -1", -2, 1, 8, 8, -1.0, "playTime"},
