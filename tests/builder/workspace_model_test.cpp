@@ -549,6 +549,29 @@ TEST(WorkspaceRubberBand, BandDrawnLeftwardsIsNormalised) {
     EXPECT_EQ(strip.Selected(), (std::vector<size_t>{3, 4}));
 }
 
+TEST(WorkspaceRubberBand, ABandFromTheTopRightCountsTouchingItsLeftOrBottomEdgeAsOutside) {
+    // Photos 3 and 4: thumbnails at x 320..380 and 420..480, y 30..70.
+    Strip strip(5);
+    strip.model.Press(499, 5, false, false);
+    struct Step {
+        int32_t x;
+        int32_t y;
+        std::vector<size_t> selected;
+    };
+    const Step steps[] = {
+        {319, 71, {3, 4}},
+        {320, 71, {4}},  // the band's left edge on photo 3's left edge
+        {319, 70, {}},   // the band's bottom edge on both bottom edges
+        {319, 71, {3, 4}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+        strip.model.Move(s.x, s.y);
+        ASSERT_TRUE(strip.Refresh());
+        EXPECT_EQ(strip.Selected(), s.selected);
+    }
+}
+
 TEST(WorkspaceRubberBand, ScrollsTwentyPixelsPerMoveOutsideTheStrip) {
     Strip strip(8);
     strip.model.Press(5, 95, false, false);  // left of slot 0, which starts at 21
