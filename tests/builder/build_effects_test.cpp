@@ -120,6 +120,7 @@ TEST_F(BuildEffectsTest, RefusesBadListsAndOrdersAndWritesNothing) {
         {{"--effects", "30-40"}, "there is no effect 40"},
         {{"--effects", "0-3"}, "there is no effect 0"},
         {{"--effects", "26-20"}, "the range '26-20' runs backwards"},
+        {{"--effects", "5,21-20"}, "the range '21-20' runs backwards"},
         {{"--effects", "1,,2"}, "empty entry"},
         {{"--effects", "1,2,"}, "empty entry"},
         {{"--effects", ",1"}, "empty entry"},
