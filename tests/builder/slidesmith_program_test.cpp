@@ -15,6 +15,7 @@
 #include "player/engine/payload_format.h"
 #include "player/engine/payload_reader.h"
 #include "player/engine/record_cursor.h"
+#include "player/engine/transition_effect.h"
 #include "tests/builder/build_test_util.h"
 
 namespace slide::cli {
@@ -115,6 +116,46 @@ TEST(Inspect, WalksTheRecordsOnceHoweverManyThereAre) {
         EXPECT_NE(text.find(last.str()), std::string::npos);
         EXPECT_TRUE(err.str().empty()) << err.str();
     }
+}
+
+// What inspect says of a file: the player's size before the payload, each run of equal effects
+// once up to 64 runs, and every record that is not there, the ones after a missing length too.
+TEST(Inspect, SaysThePlayersSizeShortensTheEffectListAndCountsMissingRecords) {
+    PayloadHeader header;
+    header.effectNumbers = {5, 5, 5};  // one run of three, then 69 runs of one
+    for (int k = 0; k < 69; ++k) header.effectNumbers.push_back(k % 2 == 0 ? 7 : 5);
+    header.imageCount = 5;
+    header.frameWidth = 64;
+    header.frameHeight = 48;
+    header.playTime = 3.0;
+    header.SetSaverName("Runs");
+    VectorSink payload;
+    PayloadWriter writer(payload);
+    ASSERT_TRUE(writer.WriteHeader(header));
+    ASSERT_TRUE(writer.WriteRecord({'B', 'M', 0, 0}));
+    ASSERT_TRUE(writer.WriteRecord({1, 2, 3}));  // two of the five records are stored
+    VectorSink saver;
+    const std::vector<uint8_t> player(1234, 0x4D);
+    ASSERT_TRUE(WriteScreenSaverFile(saver, player, payload.Bytes()));
+    MemoryFile file(saver.Bytes());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunInspect(file, "runs.scr", out, err), 0) << err.str();
+    const std::string text = out.str();
+
+    EXPECT_NE(text.find("\nplayer:        1234 bytes\n"), std::string::npos) << text;
+    const std::string five = std::string("5 ") + FindEffect(5)->name;
+    const std::string seven = std::string("7 ") + FindEffect(7)->name;
+    std::string effects = "\neffects:       72 [" + five + " x 3";
+    for (int run = 1; run < 64; ++run) effects += ", " + (run % 2 == 1 ? seven : five);
+    effects += ", ... 6 more]\n";  // runs 65 to 70, one entry each
+    EXPECT_NE(text.find(effects), std::string::npos) << text;
+    // Record 2's length is read from the payload's closing length: it runs past the end.
+    EXPECT_NE(text.find("record   2: " + std::to_string(payload.Bytes().size()) +
+                        " bytes, runs past the end of the payload\n"
+                        "  record   3: missing (no record length)\n  ... and 1 more missing\n"
+                        "3 record(s) unavailable: the player shows them black\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(RecordCursor, FindsEveryRecordWhereLocateRecordFindsIt) {
