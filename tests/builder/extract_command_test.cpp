@@ -171,6 +171,56 @@ TEST_F(ExtractCommand, DamagedRecordsAreReportedAndSkipped) {
     }
 }
 
+TEST_F(ExtractCommand, TriesNamesUpToTilde999ThenSaysEveryNameIsTaken) {
+    const std::vector<uint8_t> png = ReadBytes(WritePhoto(root.Sub("pics") + "p.png", 8, 6, 8));
+    std::vector<uint8_t> area;
+    AppendRecord(area, png, uint32_t(png.size()));
+    const std::string file = (root.Path() / "s.scr").string();
+    WriteBytes(file, HandMadeSaver(1, area));
+    const std::string out = root.Sub("out");
+    WriteBytes(out + "photo_000.png", {});
+    for (int k = 1; k <= 998; ++k) WriteBytes(out + "photo_000~" + std::to_string(k) + ".png", {});
+
+    const ProgramResult last = Extract({file, "--out", out});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_EQ(ReadBytes(out + "photo_000~999.png"), png);
+    EXPECT_EQ(last.out, out + "photo_000~999.png\n");
+
+    const ProgramResult none = Extract({file, "--out", out});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.out.empty()) << none.out;
+    EXPECT_NE(none.err.find("record 0: no file can be made for it in " + out +
+                            ": every name from photo_000.png to photo_000~999.png is taken; skipped"),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(ReadBytes(out + "photo_000~999.png"), png);
+}
+
+// A photo that cannot be written whole (here: larger than the file size the program may write)
+// is removed again, and the next one is still extracted.
+TEST_F(ExtractCommand, APhotoThatCannotBeWrittenWholeLeavesNoFileBehind) {
+    std::vector<uint8_t> large = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    large.resize(20000, 7);
+    std::vector<uint8_t> small(large.begin(), large.begin() + 100);
+    std::vector<uint8_t> area;
+    AppendRecord(area, large, uint32_t(large.size()));
+    AppendRecord(area, small, uint32_t(small.size()));
+    const std::string file = (root.Path() / "s.scr").string();
+    WriteBytes(file, HandMadeSaver(2, area));
+    const std::string out = root.Sub("out");
+
+    // Beyond the limit a write fails with EFBIG instead of ending the program.
+    const std::string command = "(trap '' XFSZ; ulimit -f 8; exec " + Quote(SLIDESMITH_PROGRAM) + " extract " +
+                                Quote(file) + " --out " + Quote(out) + ")";
+    const ProgramResult r = RunProgram(command, root.Sub("logs"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(out + "photo_000.png"));
+    EXPECT_NE(r.err.find("record 0: " + out + "photo_000.png could not be written: "), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(out + "photo_001.png"), small);
+    EXPECT_EQ(r.out, out + "photo_001.png\n");
+    EXPECT_NE(r.err.find("extracted 1 of 2 photos"), std::string::npos) << r.err;
+}
+
 TEST_F(ExtractCommand, NeverReplacesOrWritesThroughWhatIsAlreadyThere) {
     const std::string pics = root.Sub("pics");
     const std::vector<uint8_t> png = ReadBytes(WritePhoto(pics + "p.png", 8, 6, 8));
