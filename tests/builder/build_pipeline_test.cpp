@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <set>
@@ -27,6 +30,7 @@ class FullDiskFileSystem final : public BuildFileSystem {
 public:
     std::string failingSuffix;  // files whose path ends with this
     uint64_t bytesBeforeFull = 0;
+    bool fullAtClose = false;  // every write succeeds, and closing reports the full disk
 
     PathKind Kind(const std::string& p) override { return real_.Kind(p); }
     bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
@@ -49,7 +53,11 @@ private:
         bool Write(const void* d, size_t n) override { return Room(n) && inner_->Write(d, n); }
         bool WriteAt(uint64_t o, const void* d, size_t n) override { return Room(n) && inner_->WriteAt(o, d, n); }
         bool Flush() override { return inner_->Flush() && !failed_; }
-        bool Close() override { return inner_->Close() && !failed_; }
+        bool Close() override {
+            const bool closed = inner_->Close();
+            if (owner_.fullAtClose) owner_.full_ = failed_ = true;
+            return closed && !failed_;
+        }
 
     private:
         bool Room(size_t n) {
@@ -74,6 +82,46 @@ private:
     StdFileSystem real_;
     uint64_t written_ = 0;
     bool full_ = false;
+};
+
+// Passes everything to the real file system, but a file whose path ends with `lateSuffix`
+// stays out of sight for the first `hiddenChecks` looks after it was created (a network
+// folder that shows a new file only after a while).
+class LateFileSystem final : public BuildFileSystem {
+public:
+    std::string lateSuffix;
+    int hiddenChecks = 0;
+    int checksWhileHidden = 0;
+
+    PathKind Kind(const std::string& p) override {
+        if (p == created_ && checksWhileHidden < hiddenChecks) {
+            ++checksWhileHidden;
+            return PathKind::Missing;
+        }
+        return real_.Kind(p);
+    }
+    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
+        return real_.CreatePrivateFolder(parent, prefix, folder);
+    }
+    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
+    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
+        auto file = real_.CreateExclusive(p);
+        if (file && p.size() >= lateSuffix.size() &&
+            p.compare(p.size() - lateSuffix.size(), lateSuffix.size(), lateSuffix) == 0) {
+            created_ = p;
+        }
+        return file;
+    }
+    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
+    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
+    bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
+    std::string LastError() const override { return real_.LastError(); }
+
+private:
+    StdFileSystem real_;
+    std::string created_;
 };
 
 class RecordingInstaller final : public SaverInstaller {
@@ -392,7 +440,7 @@ TEST_F(BuildTest, RefusesNamesThatAreNotPlainFileNames) {
     const std::string tooLongForThePath(259 - output.size() - 3, 'p');  // one over with ".scr"
     const std::string names[] = {
         "a/b", "a\\b", "../evil", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
-        std::string("a\x01" "b"), "tab\there", std::string("a\x7f"), ".", "..", "show.", "show ",
+        std::string("a\x01" "b"), "tab\there", std::string("a\x1f"), std::string("a\x7f"), ".", "..", "show.", "show ",
         "CON", "con", "Prn", "AUX", "NUL", "nul.txt", "COM1", "com9", "LPT1", "lpt9", "CON .x",
         tooLongForTheField, tooLongForThePath,
     };
@@ -623,17 +671,25 @@ TEST_F(BuildTest, ReplacesAnExistingScreenSaverOnlyWithACompleteOne) {
     EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Keep.scr"});
     EXPECT_FALSE(busy.IsSet());
 
-    const std::pair<const char*, uint64_t> fullDisks[] = {
+    struct FullDisk {
+        const char* suffix;
+        uint64_t room;
+        bool atClose = false;
+    };
+    const FullDisk fullDisks[] = {
         {".new", playerBytes.size() + 1000},  // during the copy of the payload
         {".new", 100},                        // while writing the player program
         {".tmp", 10},                         // while writing the header
         {".tmp", 400},                        // while appending the first photo
+        {".tmp", UINT64_MAX, true},           // said only when the working file is closed
+        {".new", UINT64_MAX, true},           // said only when the result is closed
     };
-    for (const auto& [suffix, room] : fullDisks) {
-        SCOPED_TRACE(testing::Message() << suffix << " " << room);
+    for (const auto& [suffix, room, atClose] : fullDisks) {
+        SCOPED_TRACE(testing::Message() << suffix << " " << room << " " << atClose);
         FullDiskFileSystem full;
         full.failingSuffix = suffix;
         full.bytesBeforeFull = room;
+        full.fullAtClose = atClose;
         const BuildResult result = Run(Request("Keep", {photo}), &full);
         EXPECT_EQ(result.outcome, BuildOutcome::Failed);
         EXPECT_NE(result.message.find("No space left"), std::string::npos) << result.message;
@@ -687,6 +743,31 @@ TEST_F(BuildTest, FailsClearlyWhenTheTemporaryPhotoCannotBeWritten) {
     EXPECT_NE(result.message.find("temporary folder"), std::string::npos) << result.message;
     EXPECT_TRUE(ListFiles(output).empty());
     EXPECT_FALSE(busy.IsSet());
+}
+
+TEST_F(BuildTest, WaitsUpToItsTimeoutInStepsOf10MsForAFileJustWrittenToAppear) {
+    const std::string photo = Photo("a.jpg");
+    // The request allows 50 ms: looks at 0, 10, ... 50 ms, the last one at the timeout.
+    const std::pair<int, BuildOutcome> cases[] = {{5, BuildOutcome::Built}, {6, BuildOutcome::Failed}};
+    for (const auto& [hidden, outcome] : cases) {
+        SCOPED_TRACE(hidden);
+        fs::remove_all(product);
+        LateFileSystem late;
+        late.lateSuffix = ".tmp";
+        late.hiddenChecks = hidden;
+        sleeper.pauses.clear();
+        BuildRequest request = Request("Late", {photo});
+        request.pauses = {0, 0};
+        const BuildResult result = Run(request, &late);
+        EXPECT_EQ(result.outcome, outcome) << result.message;
+        EXPECT_EQ(late.checksWhileHidden, hidden);
+        EXPECT_EQ(sleeper.Count(10), 5u);
+        if (outcome == BuildOutcome::Failed) {
+            EXPECT_NE(result.message.find("did not appear"), std::string::npos) << result.message;
+            EXPECT_TRUE(ListFiles(output).empty());
+        }
+        EXPECT_TRUE(ListFiles(temp).empty());
+    }
 }
 
 TEST_F(BuildTest, NeverOverwritesTheUsersFilesInTheTemporaryFolder) {
@@ -868,6 +949,8 @@ TEST(InstallScreenSaverCommand, NamesTheFullProgramPathAndAppendsTheResultUnquot
               R"("C:\Windows\system32\rundll32.exe" desk.cpl,InstallScreenSaver )" + result);
     EXPECT_EQ(InstallScreenSaverCommand(result, R"(C:\Windows\system32\)"),
               R"("C:\Windows\system32\rundll32.exe" desk.cpl,InstallScreenSaver )" + result);
+    EXPECT_EQ(InstallScreenSaverCommand(result, "C:/Windows/system32/"),
+              R"("C:/Windows/system32/rundll32.exe" desk.cpl,InstallScreenSaver )" + result);
 }
 
 TEST(ChooseFreeFileName, KeepsThePlannedNameUnlessItIsTaken) {
@@ -881,6 +964,11 @@ TEST(ChooseFreeFileName, KeepsThePlannedNameUnlessItIsTaken) {
     fs::create_directories(folder + "a~2.jpg");  // a folder of that name counts as taken
     EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), folder + "a~3.jpg");
     EXPECT_EQ(ChooseFreeFileName(files, folder, "b", ""), folder + "b");
+    // ~999 is the last name tried; then there is none.
+    for (int k = 3; k <= 998; ++k) WriteBytes(folder + "a~" + std::to_string(k) + ".jpg", {1});
+    EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), folder + "a~999.jpg");
+    WriteBytes(folder + "a~999.jpg", {1});
+    EXPECT_EQ(ChooseFreeFileName(files, folder, "a", ".jpg"), "");
 }
 
 
@@ -987,11 +1075,16 @@ TEST_F(BuildTest, AUsersOwnTmpFileOfTheSameNameSurvivesTheBuild) {
     otherName.SetSaverName("Other");
     PayloadHeader longerName = otherName;
     longerName.SetSaverName("Notes two");
+    // An effect count of -1 would put the name field 4 bytes back, at offset 24: there it is.
+    std::vector<uint8_t> negativeCount(24 + kSaverNameBytes, 0);
+    std::fill_n(negativeCount.begin(), 4, uint8_t{0xFF});
+    std::copy_n("Notes", 5, negativeCount.begin() + 24);
     const std::pair<const char*, std::vector<uint8_t>> userFiles[] = {
         {"text", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}},
         {"empty", {}},
         {"a header of another name", EncodePayloadHeader(otherName)},
         {"a header whose name only begins alike", EncodePayloadHeader(longerName)},
+        {"a negative effect count", negativeCount},
     };
     for (const auto& [what, bytes] : userFiles) {
         SCOPED_TRACE(what);
@@ -1009,6 +1102,25 @@ TEST_F(BuildTest, AUsersOwnTmpFileOfTheSameNameSurvivesTheBuild) {
         EXPECT_EQ(ListFiles(output), (std::vector<std::string>{"Notes.scr", "Notes.tmp"}));
         EXPECT_TRUE(ReadScreenSaver(Out("Notes.scr"), playerBytes.size()).header.usable);
     }
+}
+
+TEST_F(BuildTest, TheWorkingFileTakesNamesUpToTilde999BesideTheUsersFilesThenTheBuildFailsCleanly) {
+    const std::string photo = Photo("a.jpg");
+    fs::create_directories(output);
+    WriteBytes(Out("Full.tmp"), {'n'});
+    for (int k = 1; k <= 998; ++k) WriteBytes(Out("Full~" + std::to_string(k) + ".tmp"), {'n'});
+    BuildResult result = Run(Request("Full", {photo}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.workingPath, output + "Full~999.tmp");
+
+    fs::remove(Out("Full.scr"));
+    WriteBytes(Out("Full~999.tmp"), {'n'});
+    const auto before = Snapshot(root.Path());
+    result = Run(Request("Full", {photo}));
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("no free name for the working file"), std::string::npos) << result.message;
+    EXPECT_EQ(Snapshot(root.Path()), before);
+    EXPECT_FALSE(busy.IsSet());
 }
 
 TEST_F(BuildTest, AWorkingFileLeftByAStoppedBuildIsReplacedByTheNextBuild) {
@@ -1185,6 +1297,33 @@ TEST_F(BuildTest, RefusesNamesWithTextDirectionControlsOrTooManyBytesForAFileNam
     }
 }
 
+// The payload keeps the name in a field of 260 bytes with its zero: a file system that allows
+// longer names still gets no name the player would read cut short.
+TEST(CheckSaverName, TheNameFieldHoldsAtMost259BytesWhereverLongerFileNamesFit) {
+    const std::string folder = "/out/";
+    struct Case {
+        size_t length;
+        size_t maxNameBytes;
+        const char* refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {259, 1000, ""},
+        {260, 1000, "The name is 260 characters long; at most 259 fit."},
+        {300, 1000, "The name is 300 characters long; at most 259 fit."},
+        {251, 255, ""},
+        {252, 255, "with its extension \".scr\" it takes 256 bytes, at most 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string message = CheckSaverName(std::string(c.length, 'n'), folder, 4095, c.maxNameBytes);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+        }
+    }
+}
+
 TEST_F(BuildTest, APhotoThatIsAFolderOrAPipeIsSkippedWithTheReasonAndWithoutWaiting) {
     const std::string folder = photos + "holiday.jpg";
     fs::create_directories(folder);
@@ -1225,6 +1364,65 @@ TEST(StdFileSystem, CreatesExclusivelyAndNeverThroughALink) {
     ASSERT_TRUE(created->Write("ab", 2) && created->WriteAt(0, "X", 1) && created->Write("c", 1));
     ASSERT_TRUE(created->Flush() && created->Close());
     EXPECT_EQ(ReadBytes(dir + "new"), (std::vector<uint8_t>{'X', 'b', 'c'}));
+    // A write past the end moves the end: what is appended next comes after it.
+    auto grown = files.CreateExclusive(dir + "grown");
+    ASSERT_NE(grown, nullptr);
+    ASSERT_TRUE(grown->Write("ab", 2) && grown->WriteAt(4, "yz", 2) && grown->Write("!", 1) && grown->Close());
+    EXPECT_EQ(ReadBytes(dir + "grown"), (std::vector<uint8_t>{'a', 'b', 0, 0, 'y', 'z', '!'}));
+}
+
+// A write that fails (here: past the largest file this process may write) fails the file for
+// good: no later write, flush or close says it is complete on the disk.
+TEST(StdFileSystem, AFileWhoseWriteFailedNeverReportsThatItIsOnTheDisk) {
+    TempFolder root;
+    StdFileSystem files;
+    auto out = files.CreateExclusive(root.Sub("d") + "big");
+    ASSERT_NE(out, nullptr);
+    const std::vector<uint8_t> bytes(16384, 1);
+    {
+        struct FileSizeLimit {
+            rlimit before{};
+            void (*handler)(int) = nullptr;
+            explicit FileSizeLimit(rlim_t limit) {
+                getrlimit(RLIMIT_FSIZE, &before);
+                handler = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the end of the program
+                rlimit l = before;
+                l.rlim_cur = limit;
+                setrlimit(RLIMIT_FSIZE, &l);
+            }
+            ~FileSizeLimit() {
+                setrlimit(RLIMIT_FSIZE, &before);
+                std::signal(SIGXFSZ, handler);
+            }
+        } limit(4096);
+        EXPECT_FALSE(out->Write(bytes.data(), bytes.size()));
+    }
+    EXPECT_EQ(files.LastError(), std::strerror(EFBIG));
+    EXPECT_FALSE(out->Write(bytes.data(), 1));
+    EXPECT_FALSE(out->WriteAt(0, bytes.data(), 1));
+    EXPECT_FALSE(out->Flush());
+    EXPECT_FALSE(out->Close());
+}
+
+// A file read sees the file as it was opened: bytes appended later lie past its end.
+TEST(StdFileSystem, ReadsNothingPastTheSizeTheFileHadWhenOpened) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string path = root.Sub("d") + "growing";
+    WriteBytes(path, std::vector<uint8_t>(10, 'a'));
+    auto in = files.OpenForRead(path);
+    ASSERT_NE(in, nullptr);
+    {
+        std::ofstream more(path, std::ios::binary | std::ios::app);
+        more << "bbbbbbbbbb";
+    }
+    ASSERT_EQ(fs::file_size(path), 20u);
+    EXPECT_EQ(in->Size(), 10u);
+    uint8_t buffer[10] = {};
+    EXPECT_TRUE(in->ReadAt(5, buffer, 5));
+    EXPECT_FALSE(in->ReadAt(8, buffer, 5));   // across the end
+    EXPECT_FALSE(in->ReadAt(10, buffer, 5));  // after it
+    EXPECT_TRUE(in->ReadAt(10, buffer, 0));
 }
 
 TEST(StdFileSystem, EachThreadReadsWhyItsOwnCallFailed) {
