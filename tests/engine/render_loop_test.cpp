@@ -24,7 +24,7 @@ namespace {
 struct Runaway : std::runtime_error {
     Runaway() : std::runtime_error("render loop ran away") {}
 };
-constexpr size_t kCallLimit = 2'000'000;
+constexpr size_t kCallLimit = 20'000;
 
 // Colour tag of photo `index` as the fake source paints it; never 0 (black).
 uint8_t PhotoTag(int32_t index) { return static_cast<uint8_t>(10 + 20 * index); }
@@ -422,6 +422,34 @@ TEST_F(ScheduleTest, NothingIsReadWithoutBuffersOrPhotos) {
     EXPECT_TRUE(photos.requested.empty());
     EXPECT_EQ(state.currentFrame.Data()[0], 0);
     EXPECT_EQ(state.nextFrame.Data()[0], 0);
+
+    // Any one of the three buffers missing or of another size than the screen: a step would
+    // run off its end, so nothing is read and no step is rendered.
+    struct Damage {
+        const char* what;
+        FrameBuffer PlayerState::*buffer;
+        int32_t width, height;  // 0 x 0: released
+    } damages[] = {
+        {"current frame narrower", &PlayerState::currentFrame, 5, 4},
+        {"next frame lower", &PlayerState::nextFrame, 6, 3},
+        {"output frame wider", &PlayerState::outputFrame, 7, 4},
+        {"output frame taller", &PlayerState::outputFrame, 6, 5},
+        {"output frame released", &PlayerState::outputFrame, 0, 0},
+    };
+    for (const Damage& d : damages) {
+        state = PlayerState{};
+        schedule = Schedule{};
+        MakeShow(3, 3.0);
+        FrameBuffer& buffer = state.*d.buffer;
+        if (d.width == 0) {
+            buffer.Release();
+        } else {
+            ASSERT_TRUE(buffer.Allocate(d.width, d.height));
+        }
+        EXPECT_FALSE(FramesReady(state)) << d.what;
+        EXPECT_FALSE(AdvanceSchedule(context)) << d.what;
+        EXPECT_TRUE(photos.requested.empty()) << d.what;
+    }
 }
 
 TEST_F(ScheduleTest, PlayTimesThatAreNoCountStillGiveValidPhotoIndices) {
