@@ -190,10 +190,94 @@ TEST(ResampleTest, SameSizeCopySkipsTheRowPadding) {
 
 TEST(ResampleTest, DecoderEntryPointResamplesOtherSizes) {
     const Surface s = PositionSurface(37, 21);
-    FrameBuffer target(50, 30);
-    target.Clear();
-    CopyOrResample(target, s.bytes.data(), 37, 21);
-    EXPECT_EQ(Bytes(target), ReferenceResample(s, 50, 30, 0));
+    // Either side differing is another size: only both equal take the copy.
+    const int32_t sizes[][2] = {{50, 30}, {37, 30}, {37, 12}, {50, 21}, {20, 21}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1]);
+        FrameBuffer target(size[0], size[1]);
+        target.Clear();
+        CopyOrResample(target, s.bytes.data(), 37, 21);
+        EXPECT_EQ(Bytes(target), ReferenceResample(s, size[0], size[1], 0));
+    }
+}
+
+// A top-down picture of `bytesPerPixel`-byte pixels whose blue, green and red name the
+// picture pixel (1 + column + 4096 x row, as PositionSurface), rows `stride` bytes apart; a
+// fourth byte and the row padding hold kPadding.
+std::vector<uint8_t> PositionPicture(uint32_t w, uint32_t h, uint32_t bytesPerPixel, size_t stride) {
+    std::vector<uint8_t> picture(stride * h, kPadding);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t v = 1u + x + 4096u * y;
+            uint8_t* p = picture.data() + y * stride + x * bytesPerPixel;
+            p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
+        }
+    }
+    return picture;
+}
+
+TEST(StretchPicture, EverySurfacePixelTakesThePicturePixelAtItsScaledPosition) {
+    struct Case {
+        int32_t surfaceWidth, surfaceHeight;
+        uint32_t pictureWidth, pictureHeight, bytesPerPixel;
+        size_t stridePadding;  // bytes after each picture row
+    } cases[] = {
+        {16, 9, 16, 9, 3, 0},    // the same size: copied unchanged (upright into bottom-up rows)
+        {16, 9, 16, 9, 4, 0},
+        {7, 5, 23, 11, 4, 12},   // smaller, proportions changed
+        {31, 17, 6, 4, 3, 5},    // larger
+        {10, 3, 3, 10, 4, 0},    // one side up, the other down
+        {5, 6, 5, 1, 3, 1},      // a single picture row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " at "
+                                          << c.bytesPerPixel << " bytes onto " << c.surfaceWidth
+                                          << "x" << c.surfaceHeight);
+        const size_t pictureStride = size_t(c.pictureWidth) * c.bytesPerPixel + c.stridePadding;
+        const std::vector<uint8_t> picture =
+            PositionPicture(c.pictureWidth, c.pictureHeight, c.bytesPerPixel, pictureStride);
+        const size_t stride = PaddedRowBytes(c.surfaceWidth);
+        std::vector<uint8_t> surface(stride * size_t(c.surfaceHeight), kPadding);
+        StretchPicture(surface.data(), c.surfaceWidth, c.surfaceHeight, picture.data(),
+                       ptrdiff_t(pictureStride), c.bytesPerPixel, c.pictureWidth, c.pictureHeight);
+        for (int32_t y = 0; y < c.surfaceHeight; ++y) {  // y from the top
+            const uint8_t* row = surface.data() + size_t(c.surfaceHeight - 1 - y) * stride;
+            for (int32_t x = 0; x < c.surfaceWidth; ++x) {
+                const uint32_t v = uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 |
+                                   uint32_t(row[3 * x + 2]) << 16;
+                ASSERT_NE(v, 0u) << x << "," << y;
+                EXPECT_EQ((v - 1) % 4096, uint64_t(x) * c.pictureWidth / uint64_t(c.surfaceWidth)) << x << "," << y;
+                EXPECT_EQ((v - 1) / 4096, uint64_t(y) * c.pictureHeight / uint64_t(c.surfaceHeight)) << x << "," << y;
+            }
+            // The row padding is not written.
+            for (size_t b = size_t(c.surfaceWidth) * 3; b < stride; ++b) ASSERT_EQ(row[b], kPadding) << y;
+        }
+    }
+}
+
+TEST(StretchPicture, NothingIsDrawnFromPixelsSmallerThanThreeBytesOrMissingSides) {
+    const std::vector<uint8_t> picture = PositionPicture(4, 4, 3, 12);
+    struct Case {
+        const char* what;
+        int32_t surfaceWidth, surfaceHeight;
+        const uint8_t* picture;
+        uint32_t bytesPerPixel, pictureWidth, pictureHeight;
+    } cases[] = {
+        {"two-byte pixels", 4, 4, picture.data(), 2, 4, 4},
+        {"no picture", 4, 4, nullptr, 3, 4, 4},
+        {"picture 0 wide", 4, 4, picture.data(), 3, 0, 4},
+        {"picture 0 high", 4, 4, picture.data(), 3, 4, 0},
+        {"surface 0 wide", 0, 4, picture.data(), 3, 4, 4},
+        {"surface -1 high", 4, -1, picture.data(), 3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> surface(PaddedRowBytes(4) * 4, kPadding);
+        StretchPicture(surface.data(), c.surfaceWidth, c.surfaceHeight, c.picture, 12,
+                       c.bytesPerPixel, c.pictureWidth, c.pictureHeight);
+        EXPECT_EQ(surface, std::vector<uint8_t>(PaddedRowBytes(4) * 4, kPadding)) << c.what;
+    }
+    EXPECT_EQ(PaddedRowBytes(0), 0u);
+    EXPECT_EQ(PaddedRowBytes(-5), 0u) << "no stride for a negative width";
 }
 
 }  // namespace
