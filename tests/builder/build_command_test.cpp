@@ -74,8 +74,8 @@ protected:
         env.tempFolder = root.Sub("tmp");
         env.displaySize = [this](int32_t& w, int32_t& h) {
             if (!displayAvailable) return false;
-            w = 800;
-            h = 600;
+            w = displayWidth;
+            h = displayHeight;
             return true;
         };
         env.player = FakePlayer(3000);
@@ -91,6 +91,7 @@ protected:
     TempFolder root;
     BuildEnvironment env;
     bool displayAvailable = true;
+    int32_t displayWidth = 800, displayHeight = 600;
     std::string photo1, photo2;
     std::ostringstream out, err;
 };
@@ -150,6 +151,19 @@ TEST_F(BuildCommandTest, TakesSecondsSizeAndFolderFromTheOptions) {
     state = ReadBuiltHeader(folder + "/T.scr");
     EXPECT_EQ(state.frameWidth, 1920);
     EXPECT_EQ(state.frameHeight, 1080);
+    // A display that answers with no size counts as none.
+    displayAvailable = true;
+    const std::pair<int32_t, int32_t> noSizes[] = {{0, 600}, {800, 0}, {-1, -1}};
+    for (const auto& [w, h] : noSizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        displayWidth = w;
+        displayHeight = h;
+        fs::remove(folder + "/U.scr");
+        ASSERT_EQ(Run({"--out", folder, "--name", "U", photo1}), 0) << err.str();
+        state = ReadBuiltHeader(folder + "/U.scr");
+        EXPECT_EQ(state.frameWidth, 1920);
+        EXPECT_EQ(state.frameHeight, 1080);
+    }
 }
 
 TEST_F(BuildCommandTest, FindsTheDocumentsFolderInTheUserDirectories) {
