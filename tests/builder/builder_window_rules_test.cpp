@@ -117,6 +117,8 @@ TEST(FileDialogSelection, GivesFullPathsInTheDialogsOrder) {
         {"\\\\server\\share\0p q.jpg\0\0"s, {"\\\\server\\share\\p q.jpg"}},
         // A name typed as a full path is kept as it is.
         {"C:\\Photos\0D:\\Other\\o.jpg\0in.jpg\0\0"s, {"D:\\Other\\o.jpg", "C:\\Photos\\in.jpg"}},
+        {"C:\\Photos\0\\\\nas\\pics\\n.jpg\0\\top.jpg\0/fwd/f.png\0\0"s,
+         {"\\\\nas\\pics\\n.jpg", "\\top.jpg", "/fwd/f.png"}},
         {"\0\0"s, {}},
         {""s, {}},
         // No final zero: the list ends at the buffer's end.
