@@ -16,6 +16,12 @@ std::atomic<int> destroys{0};
 std::atomic<int> mouseMoves{0};
 HANDLE probeEvent = nullptr;
 constexpr UINT kProbe = WM_APP + 7;
+// The configuration request: what RegisterDialogClasses answers, how often it was asked, and
+// the dialogs made from the test's template (id 2003) with the owner each one had.
+std::atomic<BOOL> registerAnswer{TRUE};
+std::atomic<int> registerCalls{0};
+std::atomic<int> dialogs{0};
+std::atomic<HWND> dialogOwner{nullptr};
 
 }  // namespace
 
@@ -30,8 +36,18 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefScreenSaverProc(window, message, wParam, lParam);
 }
 
-BOOL WINAPI ScreenSaverConfigureDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
+BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) return FALSE;
+    ++dialogs;
+    dialogOwner = GetWindow(dialog, GW_OWNER);
+    EndDialog(dialog, 1);
+    return TRUE;
+}
+
+BOOL WINAPI RegisterDialogClasses(HANDLE) {
+    ++registerCalls;
+    return registerAnswer;
+}
 
 namespace slide::wintest {
 namespace {
@@ -48,7 +64,8 @@ TEST(SaverCommandLineTest, SwitchesGiveTheirModes) {
         {L"/s", SaverMode::FullScreen, 0},      {L"/S", SaverMode::FullScreen, 0},
         {L"-s", SaverMode::FullScreen, 0},      {L"  /s  ", SaverMode::FullScreen, 0},
         {L"/p 1234", SaverMode::Preview, 1234}, {L"/P:1234", SaverMode::Preview, 1234},
-        {L"-p   66", SaverMode::Preview, 66},   {L"/p", SaverMode::Nothing, 0},
+        {L"-p   66", SaverMode::Preview, 66},   {L"/p: 77", SaverMode::Preview, 77},
+        {L"/p : 8", SaverMode::Preview, 8},     {L"/p", SaverMode::Nothing, 0},
         {L"/p x", SaverMode::Nothing, 0},       {L"/p 99999999999", SaverMode::Nothing, 0},
         {L"/c", SaverMode::Configure, 0},       {L"/c:5678", SaverMode::Configure, 5678},
         {L"/C 42", SaverMode::Configure, 42},   {L"", SaverMode::Configure, 0},
@@ -122,6 +139,46 @@ protected:
     void TearDown() override { CloseHandle(probeEvent); }
 };
 
+// Before the preview tests: under Wine, once a preview child of a window of this thread has
+// run, a dialog owned by a window of this thread is no longer made.
+TEST_F(SaverLibraryTest, ConfigureAsksForTheDialogOwnedByTheGivenWindowOthersShowNone) {
+    HostWindow host(100, 100, 200, 150);
+    // Another window in front: the dialog belongs to the window named, not to whichever is
+    // in front.
+    HostWindow front(400, 100, 100, 100);
+    SetForegroundWindow(front.Handle());
+    ASSERT_NE(GetForegroundWindow(), host.Handle());
+    const std::wstring handle = std::to_wstring(uintptr_t(host.Handle()));
+    const struct {
+        std::wstring arguments;
+        BOOL registered;   // what RegisterDialogClasses answers
+        int registerCalls;
+        int dialogs;
+    } cases[] = {
+        {L"/c:" + handle, TRUE, 1, 1},
+        {L"/c " + handle, TRUE, 1, 1},
+        {L"/c:" + handle, FALSE, 1, 0},  // without its classes the dialog is not made
+        {L"/a", TRUE, 0, 0},
+        {L"/p", TRUE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.arguments << "\" registered " << c.registered);
+        registerAnswer = c.registered;
+        registerCalls = dialogs = 0;
+        dialogOwner = nullptr;
+        SaverThread saver(c.arguments);
+        ASSERT_TRUE(saver.Ended(10000));
+        EXPECT_EQ(saver.ExitCode(), 0);
+        EXPECT_EQ(registerCalls.load(), c.registerCalls);
+        EXPECT_EQ(dialogs.load(), c.dialogs);
+        if (c.dialogs > 0) {
+            EXPECT_EQ(dialogOwner.load(), host.Handle());
+        }
+        EXPECT_EQ(creates.load(), 0);
+    }
+    registerAnswer = TRUE;
+}
+
 TEST_F(SaverLibraryTest, FullScreenWindowIsATopmostBlackPopupWithItsOwnContext) {
     SaverThread saver(L"/s");
     HWND window = WaitForWindow(saver::kFullScreenTitle);
@@ -148,7 +205,10 @@ TEST_F(SaverLibraryTest, FullScreenEndsOnKeysAndClicks) {
         WPARAM wParam;
     } cases[] = {{"key", WM_KEYDOWN, VK_SPACE},          {"system key", WM_SYSKEYDOWN, VK_MENU},
                  {"left click", WM_LBUTTONDOWN, MK_LBUTTON}, {"right click", WM_RBUTTONDOWN, MK_RBUTTON},
-                 {"middle click", WM_MBUTTONDOWN, MK_MBUTTON}};
+                 {"middle click", WM_MBUTTONDOWN, MK_MBUTTON},
+                 {"side button", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1)},
+                 {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA)},
+                 {"another program activated", WM_ACTIVATEAPP, FALSE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         destroys = 0;
@@ -160,6 +220,8 @@ TEST_F(SaverLibraryTest, FullScreenEndsOnKeysAndClicks) {
         ASSERT_TRUE(saver.Ended(10000));
         EXPECT_EQ(saver.ExitCode(), 0);
         EXPECT_EQ(destroys.load(), 1);
+        // The library lets go of the window it no longer has.
+        EXPECT_EQ(hMainWindow, nullptr);
     }
 }
 
@@ -256,6 +318,7 @@ TEST_F(SaverLibraryTest, PreviewFillsTheParentIgnoresInputAndEndsWithIt) {
 TEST_F(SaverLibraryTest, PreviewOfAWindowThatDoesNotExistEndsAtOnce) {
     SaverThread saver(L"/p 4242");
     EXPECT_TRUE(saver.Ended(5000));
+    EXPECT_EQ(saver.ExitCode(), 0);
     EXPECT_EQ(creates.load(), 0);
 }
 
