@@ -32,6 +32,10 @@ TEST(GdiPresenterTest, FullScreenFramesArriveUnshearedWhateverTheRowPadding) {
         GdiPresenter presenter(window.Handle(), state, unused, false);
         const FrameBuffer frame = PatternFrame(width, height, uint32_t(width));
         presenter.PresentFrame(frame);
+        // The worker presents frames: the window's thread is woken by a message, since under
+        // Wine a frame reaches the display only when that thread next handles one.
+        MSG wake{};
+        EXPECT_TRUE(PeekMessageW(&wake, window.Handle(), WM_NULL, WM_NULL, PM_REMOVE | PM_QS_POSTMESSAGE));
         FrameBuffer shot;
         EXPECT_TRUE(WaitUntil([&] {
             shot = CaptureScreen(RECT{0, 0, width, height});

@@ -114,26 +114,44 @@ TEST_F(DecoderTest, FramesOfAnotherSizeAreResampledToTheScreen) {
         FrameBuffer expected(c.screenW, c.screenH);
         const std::vector<uint8_t> surface = Padded(photo);
         Resample(expected.Data(), surface.data(), c.screenW, c.screenH, c.frameW, c.frameH);
+        // The memory surface holds the last presented frame for the preview: decoding draws
+        // through it but leaves it its own picture.
+        const COLORREF presented = RGB(1, 2, 3);
+        HBRUSH brush = CreateSolidBrush(presented);
+        const RECT all{0, 0, c.screenW, c.screenH};
+        FillRect(surface_.dc, &all, brush);
+        DeleteObject(brush);
         FrameBuffer target(c.screenW, c.screenH);
         EXPECT_TRUE(decoder_.DecodePhoto(png.data(), png.size(), target));
         EXPECT_EQ(MaxDifference(target, expected), 0);
+        EXPECT_EQ(GetPixel(surface_.dc, 0, 0), presented);
+        EXPECT_EQ(GetPixel(surface_.dc, c.screenW - 1, c.screenH - 1), presented);
         shell::ReleaseMemorySurface(surface_);
     }
 }
 
 TEST_F(DecoderTest, PictureOfAnotherPixelSizeIsStretchedUprightOverTheWholeFrame) {
+    // Smaller both ways, and pictures that match the frame in one direction only: only a
+    // picture of the frame's own size is copied row for row.
+    struct Size {
+        int width, height;
+    };
+    const Size pictures[] = {{50, 40}, {200, 40}, {50, 160}, {400, 160}};
     SetUpPlayer(200, 160, 200, 160);
     const uint32_t colours[4] = {0xC02020, 0x20A040, 0x2040C0, 0xE0E020};
-    const FrameBuffer small = QuadrantFrame(50, 40, colours);
-    const std::vector<uint8_t> png = Encode(small, Format::Png);
-    FrameBuffer target(200, 160);
-    ASSERT_TRUE(decoder_.DecodePhoto(png.data(), png.size(), target));
-    EXPECT_EQ(PixelRgb(target, 50, 40), colours[0]);
-    EXPECT_EQ(PixelRgb(target, 150, 40), colours[1]);
-    EXPECT_EQ(PixelRgb(target, 50, 120), colours[2]);
-    EXPECT_EQ(PixelRgb(target, 150, 120), colours[3]);
-    EXPECT_EQ(PixelRgb(target, 199, 159), colours[3]);  // stretched to the last pixel
-    EXPECT_EQ(PixelRgb(target, 0, 0), colours[0]);
+    for (const Size& picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height);
+        const FrameBuffer small = QuadrantFrame(picture.width, picture.height, colours);
+        const std::vector<uint8_t> png = Encode(small, Format::Png);
+        FrameBuffer target(200, 160);
+        ASSERT_TRUE(decoder_.DecodePhoto(png.data(), png.size(), target));
+        EXPECT_EQ(PixelRgb(target, 50, 40), colours[0]);
+        EXPECT_EQ(PixelRgb(target, 150, 40), colours[1]);
+        EXPECT_EQ(PixelRgb(target, 50, 120), colours[2]);
+        EXPECT_EQ(PixelRgb(target, 150, 120), colours[3]);
+        EXPECT_EQ(PixelRgb(target, 199, 159), colours[3]);  // stretched to the last pixel
+        EXPECT_EQ(PixelRgb(target, 0, 0), colours[0]);
+    }
 }
 
 TEST_F(DecoderTest, PictureOfAnotherSizeIsStretchedByNearestNeighbourAsOnLinux) {

@@ -95,6 +95,14 @@ TEST(PlayerWindowTest, FullScreenStopsAndAwaitsItsWorkerBeforeTheWindowThreadEnd
 
     HWND window = FindWindowW(saver::kWindowClass, saver::kFullScreenTitle);
     ASSERT_NE(window, nullptr);
+    // Full screen, a repaint draws nothing of its own (the memory surface is the preview's):
+    // the frame stays as the worker drew it.
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    SendMessageW(window, WM_NULL, 0, 0);
+    shot = CaptureScreen();
+    EXPECT_TRUE(SameFrame(shot, photo)) << "a repaint changed the frame; largest difference "
+                                        << MaxDifference(shot, photo);
     PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
     const bool ended = WaitForHandle(thread, 10000);
     CloseHandle(thread);
