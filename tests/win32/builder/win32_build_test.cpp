@@ -326,6 +326,67 @@ TEST(Win32FileSystem, CreatesOnlyNewFilesAndPrivateFoldersOfNewNames) {
     }
 }
 
+TEST(Win32FileSystem, WritesAppendAtTheEndAndAFailedWriteFailsEverythingAfterIt) {
+    TempFolder root;
+    Win32FileSystem files;
+    const std::string dir = root.Sub("w");
+    {
+        // A patch at the start (the header's photo count) does not move where appends go.
+        auto file = files.CreateExclusive(dir + "appended");
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->Write("ab", 2) && file->WriteAt(0, "X", 1) && file->Write("cd", 2));
+        ASSERT_TRUE(file->Close());
+        EXPECT_EQ(ReadBytes(dir + "appended"), (std::vector<uint8_t>{'X', 'b', 'c', 'd'}));
+    }
+    {
+        auto file = files.CreateExclusive(dir + "failed");
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->Write("ab", 2));
+        // An offset no file position can take.
+        EXPECT_FALSE(file->WriteAt(0x8000000000000000ull, "X", 1));
+        EXPECT_FALSE(files.LastError().empty());
+        EXPECT_FALSE(file->Write("cd", 2));
+        EXPECT_FALSE(file->Flush());
+        EXPECT_FALSE(file->Close());
+        EXPECT_EQ(ReadBytes(dir + "failed"), (std::vector<uint8_t>{'a', 'b'}));
+    }
+}
+
+TEST(Win32FileSystem, TellsFilesFoldersDevicesAndMissingNamesApartAndReadsOnlyFiles) {
+    TempFolder root;
+    Win32FileSystem files;
+    const std::string dir = root.Sub("k");
+    WriteBytes(dir + "photo.jpg", {'a', 'b', 'c'});
+    const struct {
+        std::string path;
+        PathKind kind;
+        bool readable;
+    } cases[] = {
+        {dir + "photo.jpg", PathKind::File, true},
+        {dir, PathKind::Folder, false},
+        {dir + "gone.jpg", PathKind::Missing, false},
+        {dir + "gone\\photo.jpg", PathKind::Missing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(files.Kind(c.path), c.kind);
+        auto file = files.OpenForRead(c.path);
+        EXPECT_EQ(file != nullptr, c.readable);
+        if (file) {
+            EXPECT_EQ(file->Size(), 3u);
+            uint8_t bytes[3] = {};
+            EXPECT_TRUE(file->ReadAt(0, bytes, 3));
+            EXPECT_EQ(bytes[2], 'c');
+            EXPECT_FALSE(file->ReadAt(1, bytes, 3));  // beyond the end
+        } else {
+            EXPECT_FALSE(files.LastError().empty());
+        }
+    }
+    // A device opens like a file but is not one.
+    EXPECT_EQ(files.OpenForRead("NUL"), nullptr);
+    EXPECT_EQ(files.LastError(), "not a regular file");
+}
+
 TEST_F(Win32BuildTest, TheTemporaryFolderAndAUsersTmpFileStayAsTheyWere) {
     const std::string photo = Photo("a.jpg", 20, 20, 1);
     CreateDirectoryA(product.c_str(), nullptr);
