@@ -124,6 +124,11 @@ public:
     int initCalls = 0;
     int cancels = 0;
     bool endOnCancel = true;
+    // What sending the dialog messages it answers itself gave, from its initialisation.
+    std::vector<LRESULT> answers;
+    HWND owner = nullptr;
+    bool ownerEnabledWhileRunning = true;
+    static constexpr UINT kOwnAnswer = WM_APP + 9;
 
 protected:
     BOOL OnInitDialog() override {
@@ -133,6 +138,11 @@ protected:
         PostMessageW(Handle(), WM_APP + 6, 0, 0);                      // to the dialog
         PostMessageW(GetDlgItem(Handle(), 300), WM_KEYDOWN, VK_ESCAPE, 0);
         SetTimer(Handle(), 1, 10000, nullptr);  // a loop that never ends fails instead of hanging
+        // Sent, not posted: these reach the dialog procedure without the loop.
+        for (UINT m : {UINT(WM_QUERYDRAGICON), UINT(WM_CTLCOLORMSGBOX), UINT(WM_CTLCOLORBTN),
+                       UINT(WM_CTLCOLORSTATIC), kOwnAnswer, UINT(WM_APP + 10)}) {
+            answers.push_back(SendMessageW(Handle(), m, 0, 0));
+        }
         return TRUE;
     }
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -141,10 +151,18 @@ protected:
             End(-2);
             return 0;
         }
+        // Some results the dialog procedure returns itself, the rest through DWLP_MSGRESULT.
+        if (message == WM_QUERYDRAGICON) return 0x1234;
+        // The colour messages' whole range, both ends included (sent with no control).
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && lParam == 0) {
+            return 0x2000 + LRESULT(message - WM_CTLCOLORMSGBOX);
+        }
+        if (message == kOwnAnswer) return 42;
         return ModalDialog::OnMessage(message, wParam, lParam);
     }
     void OnCancel() override {
         ++cancels;
+        if (owner) ownerEnabledWhileRunning = IsWindowEnabled(owner) != FALSE;
         if (endOnCancel) End(1234);
     }
     bool PreTranslateMessage(MSG& message) override {
@@ -167,7 +185,21 @@ TEST(WindowLayer, ModalDialogPreTranslatesQueuedMessagesAndEndsWithItsResult) {
     // Both the child's and the dialog's own posted messages passed the dialog's pre-translation.
     EXPECT_EQ(dialog.preTranslated, (std::vector<UINT>{WM_APP + 5, WM_APP + 6}));
     EXPECT_EQ(dialog.Handle(), nullptr) << "the dialog window is gone when RunModal returns";
+    // Results of messages handled by the dialog itself, and one it passes on (nothing).
+    EXPECT_EQ(dialog.answers, (std::vector<LRESULT>{0x1234, 0x2000, 0x2000 + WM_CTLCOLORBTN - WM_CTLCOLORMSGBOX,
+                                                     0x2000 + WM_CTLCOLORSTATIC - WM_CTLCOLORMSGBOX, 42, 0}));
     EXPECT_EQ(TestDialog().RunModal(9999, nullptr), -1) << "a missing template";
+}
+
+TEST(WindowLayer, ModalDialogDisablesItsOwnerWhileItRunsAndEnablesItAgain) {
+    EnsureClass();
+    TableWindow owner;
+    ASSERT_TRUE(owner.Create(kClass, L"", WS_POPUP, 0, RECT{0, 0, 50, 40}, nullptr));
+    TestDialog dialog;
+    dialog.owner = owner.Handle();
+    EXPECT_EQ(dialog.RunModal(200, owner.Handle()), 1234);
+    EXPECT_FALSE(dialog.ownerEnabledWhileRunning);
+    EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
 }
 
 TEST(WindowLayer, OffscreenBufferCopiesWhatWasDrawnAndCanBeRebuilt) {
