@@ -75,6 +75,14 @@ TEST(BmpCodec, ReadsPaletteTrueColourAndBitFieldBitmaps) {
         AppendU32(m, b);
         return m;
     };
+    const std::vector<std::vector<uint8_t>> rows32 = {{1, 2, 3, 0, 4, 5, 6, 0}, {7, 8, 9, 0, 10, 11, 12, 0}};
+    // A V5 header holds its bit masks itself, at offset 40 of the header.
+    std::vector<uint8_t> v5BitFields = MakeBmp(2, 2, 32, 3, {}, rows32, 124);
+    const std::vector<uint8_t> v5Masks = masks(0xFF, 0xFF00, 0xFF0000);
+    std::copy(v5Masks.begin(), v5Masks.end(), v5BitFields.begin() + 14 + 40);
+    // colorsUsed 3: only three palette entries are stored, the pixels right after them.
+    std::vector<uint8_t> threeColours = MakeBmp(3, 2, 8, 0, palette, {{2, 0, 1}, {1, 2, 0}});
+    threeColours[14 + 32] = 3;
     const BmpCase cases[] = {
         // Bottom-up: the first stored row is the bottom of the picture.
         {"8-bit palette", MakeBmp(3, 2, 8, 0, palette, {{2, 0, 1}, {1, 2, 0}}), {40, 50, 60, 255}, {40, 50, 60, 255}},
@@ -90,6 +98,9 @@ TEST(BmpCodec, ReadsPaletteTrueColourAndBitFieldBitmaps) {
         {"16-bit", MakeBmp(2, 2, 16, 0, {}, {{0x1F, 0x00, 0xFF, 0x7F}, {0xFF, 0x7F, 0x00, 0x00}}), {255, 255, 255, 255}, {255, 255, 255, 255}},
         {"16-bit 5-6-5", MakeBmp(2, 2, 16, 3, masks(0xF800, 0x07E0, 0x001F), {{0x00, 0xF8, 0x1F, 0x00}, {0xE0, 0x07, 0, 0}}),
          {0, 255, 0, 255}, {255, 0, 0, 255}},
+        {"V5 header with its own bit masks", v5BitFields, {9, 8, 7, 255}, {6, 5, 4, 255}},
+        {"alpha bit fields", MakeBmp(2, 2, 32, 6, masks(0xFF, 0xFF00, 0xFF0000), rows32), {9, 8, 7, 255}, {6, 5, 4, 255}},
+        {"8-bit, three colours used", threeColours, {40, 50, 60, 255}, {40, 50, 60, 255}},
     };
     for (const BmpCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,6 +130,14 @@ TEST(BmpCodec, RefusesWhatItDoesNotReadWithAClearError) {
         {MakeBmp(4, 2, 2, 0, palette, {{0}, {0}}), "2-bit"},
         {MakeBmp(0, 2, 24, 0, {}, {}), "size"},
         {cut, "cut short"},
+        {[] {
+             std::vector<uint8_t> v(50, 0);  // an info header of 40 bytes said, 36 there
+             v[0] = 'B', v[1] = 'M', v[14] = 40;
+             return v;
+         }(),
+         "damaged header"},
+        {MakeBmp(10, 40000, 24, 0, {}, {}), "too large to decode: 10 x 40000"},
+        {MakeBmp(40000, 10, 24, 0, {}, {}), "too large to decode: 40000 x 10"},
         {{'B', 'M', 0, 0}, "not a BMP"},
         {{'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "not a BMP"},
     };
