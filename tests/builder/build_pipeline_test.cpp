@@ -31,6 +31,8 @@ public:
     std::string failingSuffix;  // files whose path ends with this
     uint64_t bytesBeforeFull = 0;
     bool fullAtClose = false;  // every write succeeds, and closing reports the full disk
+    bool refuseCreate = false;  // no such file can be created at all
+    uint64_t reportedSize = 0;  // when not 0: the size such a file is said to have
 
     PathKind Kind(const std::string& p) override { return real_.Kind(p); }
     bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
@@ -38,8 +40,18 @@ public:
         return real_.CreatePrivateFolder(parent, prefix, folder);
     }
     bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
-    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
-    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override { return Wrap(p, real_.CreateExclusive(p)); }
+    bool FileSize(const std::string& p, uint64_t& s) override {
+        if (!real_.FileSize(p, s)) return false;
+        if (reportedSize != 0 && Chosen(p)) s = reportedSize;
+        return true;
+    }
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
+        if (refuseCreate && Chosen(p)) {
+            full_ = true;
+            return nullptr;
+        }
+        return Wrap(p, real_.CreateExclusive(p));
+    }
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
     bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
     bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
@@ -73,10 +85,12 @@ private:
         bool failed_ = false;
     };
 
+    bool Chosen(const std::string& path) const {
+        return !failingSuffix.empty() && path.size() >= failingSuffix.size() &&
+               path.compare(path.size() - failingSuffix.size(), failingSuffix.size(), failingSuffix) == 0;
+    }
     std::unique_ptr<OutputFile> Wrap(const std::string& path, std::unique_ptr<OutputFile> file) {
-        const bool limited = !failingSuffix.empty() && path.size() >= failingSuffix.size() &&
-                             path.compare(path.size() - failingSuffix.size(), failingSuffix.size(), failingSuffix) == 0;
-        if (!file || !limited) return file;
+        if (!file || !Chosen(path)) return file;
         return std::make_unique<Limited>(std::move(file), *this);
     }
     StdFileSystem real_;
@@ -741,6 +755,45 @@ TEST_F(BuildTest, FailsClearlyWhenTheTemporaryPhotoCannotBeWritten) {
     const BuildResult result = Run(request);
     EXPECT_EQ(result.outcome, BuildOutcome::Failed);
     EXPECT_NE(result.message.find("temporary folder"), std::string::npos) << result.message;
+    EXPECT_TRUE(ListFiles(output).empty());
+    EXPECT_FALSE(busy.IsSet());
+
+    // The temporary folder is there, but the second photo's file cannot be made in it: the
+    // build fails rather than leave that photo out.
+    const std::string second = Photo("b.jpg", 60, 60, 2);
+    FullDiskFileSystem full;
+    full.failingSuffix = "/b.jpg";
+    full.refuseCreate = true;
+    const BuildResult noRoom = Run(Request("Show", {photo, second}), &full);
+    EXPECT_EQ(noRoom.outcome, BuildOutcome::Failed);
+    EXPECT_NE(noRoom.message.find("No space left"), std::string::npos) << noRoom.message;
+    EXPECT_TRUE(noRoom.skipped.empty());
+    EXPECT_TRUE(ListFiles(output).empty());
+    EXPECT_TRUE(ListFiles(temp).empty());
+    EXPECT_FALSE(busy.IsSet());
+}
+
+TEST_F(BuildTest, AFullDiskEndsTheBuildAtThePhotoThatDidNotFit) {
+    const std::vector<std::string> paths = {Photo("a.jpg"), Photo("b.jpg", 60, 60, 2), Photo("c.jpg", 40, 70, 3)};
+    FullDiskFileSystem full;  // the header fits, the first record does not
+    full.failingSuffix = ".tmp";
+    full.bytesBeforeFull = 400;
+    const BuildResult result = Run(Request("Full", paths), &full);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("No space left"), std::string::npos) << result.message;
+    EXPECT_EQ(progress.values, (std::vector<int32_t>{33, 0}));
+    EXPECT_TRUE(ListFiles(output).empty());
+}
+
+TEST_F(BuildTest, APayloadOver4GBIsRefusedBeforeItIsCopied) {
+    const std::string photo = Photo("a.jpg");
+    FullDiskFileSystem huge;
+    huge.failingSuffix = ".tmp";
+    huge.bytesBeforeFull = UINT64_MAX;
+    huge.reportedSize = uint64_t(UINT32_MAX) + 1;
+    const BuildResult result = Run(Request("Huge", {photo}), &huge);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(result.message.find("the payload is larger than 4 GB"), std::string::npos) << result.message;
     EXPECT_TRUE(ListFiles(output).empty());
     EXPECT_FALSE(busy.IsSet());
 }
