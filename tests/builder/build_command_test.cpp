@@ -207,6 +207,14 @@ TEST_F(BuildCommandTest, RejectsBadOptionsWithUsage) {
     }
 }
 
+TEST_F(BuildCommandTest, TakesEverythingAfterADoubleDashAsAPhoto) {
+    const std::string folder = (root.Path() / "dash").string();
+    ASSERT_EQ(Run({"--out", folder, "--name", "D", "--", photo1, "--quiet", photo2}), 0) << err.str();
+    EXPECT_EQ(ReadBuiltHeader(folder + "/D.scr").imageCount, 2);
+    EXPECT_NE(err.str().find("skipped --quiet: "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("2 of 3 photos"), std::string::npos) << err.str();
+}
+
 TEST_F(BuildCommandTest, RefusesAndFailsWithClearMessagesAndNonZeroExit) {
     const std::string folder = (root.Path() / "out").string();
     const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -228,6 +236,14 @@ TEST_F(BuildCommandTest, RefusesAndFailsWithClearMessagesAndNonZeroExit) {
     env.player.clear();
     EXPECT_EQ(Run({"--out", folder, "--name", "S", photo1}), 1);
     EXPECT_NE(err.str().find("built without the Windows player"), std::string::npos) << err.str();
+    // What is wrong with the request itself is said first, player or not.
+    for (size_t k = 0; k < 3; ++k) {  // the three refusals above
+        const auto& [args, expected] = cases[k];
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(Run(args), 1);
+        EXPECT_NE(err.str().find(expected), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("built without the Windows player"), std::string::npos) << err.str();
+    }
     // Any program file can stand in for the player.
     const std::string other = (root.Path() / "player.exe").string();
     WriteBytes(other, FakePlayer(1234));

@@ -268,6 +268,7 @@ TEST_F(ExtractCommand, BadArgumentsGiveTheUsage) {
         {{}, "missing FILE"},
         {{"a.scr"}, "missing --out DIR"},
         {{"a.scr", "--out"}, "--out needs a folder"},
+        {{"a.scr", "--out", ""}, "--out needs a folder"},
         {{"a.scr", "--out", "x", "--out", "y"}, "--out is given twice"},
         {{"a.scr", "b.scr", "--out", "x"}, "unexpected argument b.scr"},
         {{"a.scr", "--out", "x", "--all"}, "unknown option --all"},
