@@ -11,6 +11,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -331,6 +332,11 @@ TEST_F(BuilderWindowTest, IsTheSkinnedWindowWithEveryChildAtItsPlace) {
     GetClientRect(window, &client);
     EXPECT_EQ(outer.right - outer.left, 559);
     EXPECT_EQ(outer.bottom - outer.top, 273);
+    // Centred on the primary display's work area.
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(outer.left, work.left + (work.right - work.left - 559) / 2);
+    EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - 273) / 2);
     EXPECT_EQ(client.right, 559);  // no frame: the client area is the window
     EXPECT_EQ(client.bottom, 273);
     EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION, 0);
@@ -508,6 +514,12 @@ TEST_F(BuilderWindowTest, BuildNowWritesTheSaverInStripOrderWhileTheWindowShowsP
     ASSERT_TRUE(WaitFor([] { return !ui->Dialog().Building(); }));
     EXPECT_TRUE(IsWindowEnabled(ui->Child(IDC_BUILD)));
     EXPECT_EQ(ui->Dialog().Progress(), 0);
+    // The finished build takes its bar off the window.
+    EXPECT_TRUE(WaitFor([&] {
+        ui->OnWindowThread([] { UpdateWindow(ui->DialogWindow()); });
+        const auto bar = ClientPixels(ui->DialogWindow(), {28, 195, 194, 196});
+        return std::count(bar.begin(), bar.end(), 0x646464u) == 0;
+    }, 3000)) << "the progress bar is still drawn after the build";
     EXPECT_EQ(ui->imaging.Fits(), 3);  // one build, three photos
     EXPECT_EQ(ui->Dialog().LastBuild().outcome, BuildOutcome::Built) << ui->Dialog().LastBuild().message;
     EXPECT_EQ(ui->installer.Paths(), std::vector<std::string>{scr});
@@ -556,6 +568,29 @@ TEST_F(BuilderWindowTest, EnterAndEscapeLeaveTheWindowOpen) {
     EXPECT_TRUE(IsWindowVisible(ui->DialogWindow()));
     PostMessageW(ui->DialogWindow(), WM_SLIDERPOS, 0, 50);
     ASSERT_TRUE(WaitFor([] { return ui->Dialog().PlaySeconds() == 5; }));
+}
+
+TEST_F(BuilderWindowTest, OverTheLinkTheHandCursorShowsAndMinimiseIconifiesTheWindow) {
+    HWND window = ui->DialogWindow();
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR overLink = nullptr, elsewhere = nullptr;
+    const LayoutRect& link = layout::kLink;
+    ui->OnWindowThread([&] {
+        SetCursor(arrow);
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2));
+        overLink = GetCursor();
+        SetCursor(arrow);
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(link.left - 5, link.top - 5));
+        elsewhere = GetCursor();
+    });
+    EXPECT_NE(overLink, arrow);
+    EXPECT_NE(overLink, nullptr);
+    EXPECT_EQ(elsewhere, arrow);
+
+    ui->Click(IDC_MINIMISE);
+    EXPECT_TRUE(IsIconic(window));
+    ui->OnWindowThread([window] { ShowWindow(window, SW_RESTORE); });
+    EXPECT_FALSE(IsIconic(window));
 }
 
 // Last: this closes the window.
