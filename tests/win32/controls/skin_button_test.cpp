@@ -198,6 +198,16 @@ TEST_F(SkinButtonTest, EachStatePaintsItsBitmapAndCaptionColour) {
 
 TEST_F(SkinButtonTest, StateBitmapsOfTheCloseButton) {
     Bind(L"X", 10, 10, 20, 16);
+    // Handles handed over again, one of them twice (as the maximise button does), stay alive.
+    HBITMAP normal = win32::LoadBitmapResource(IDB_CLOSE);
+    HBITMAP pressed = win32::LoadBitmapResource(IDB_CLOSE_PRESSED);
+    ASSERT_TRUE(button_->SetBitmapHandles(normal, pressed, nullptr, normal));
+    ASSERT_TRUE(button_->SetBitmapHandles(normal, pressed, nullptr, nullptr));
+    ExpectBitmap(Shown(), IDB_CLOSE, "normal handed over again");
+    SendMessageW(window_, BM_SETSTATE, TRUE, 0);
+    ExpectBitmap(Shown(), IDB_CLOSE_PRESSED, "pressed handed over again");
+    SendMessageW(window_, BM_SETSTATE, FALSE, 0);
+
     ASSERT_TRUE(button_->SetBitmaps(IDB_CLOSE, IDB_CLOSE_PRESSED, IDB_CLOSE_HOVER, 0));
     ExpectBitmap(Shown(), IDB_CLOSE, "normal");
     SendMessageW(window_, BM_SETSTATE, TRUE, 0);
