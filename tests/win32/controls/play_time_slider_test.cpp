@@ -81,6 +81,17 @@ TEST_F(PlayTimeSliderTest, ShowsTheThumbForAnyPosition) {
     EXPECT_TRUE(host_->notices.empty()) << "SetPos posts nothing";
 }
 
+TEST_F(PlayTimeSliderTest, TheThumbsHoverLookEndsWhenThePointerLeaves) {
+    // A hover bitmap other than the normal thumb (the builder's skin uses one for both), so
+    // that the two looks can be told apart.
+    slider_.SetSkin(IDB_SLIDER_TRACK, IDB_SLIDER_TRACK, IDB_COMMAND_HOVER, IDB_SLIDER_THUMB);
+    const FrameBuffer normal = test::CaptureClient(slider_.Handle());
+    Mouse(WM_MOUSEMOVE, 73 + 6, 5);
+    EXPECT_FALSE(wintest::SameFrame(test::CaptureClient(slider_.Handle()), normal)) << "no hover look";
+    Mouse(WM_MOUSELEAVE, 0, 0);
+    ExpectThumbAt(73, "after the pointer left");
+}
+
 TEST_F(PlayTimeSliderTest, AClickPostsItsPositionOnce) {
     struct Case {
         int x;
