@@ -3,6 +3,7 @@
 // further ahead than their window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -245,6 +246,27 @@ TEST_F(ParallelBuildTest, WorkersRunAtMostTwoPhotosEachAheadOfTheBuild) {
     EXPECT_LE(hold.startedWhileHeld, size_t(2 * kJobs));
     EXPECT_GE(hold.startedWhileHeld, size_t(kJobs));  // each worker had begun
     EXPECT_LE(imaging.MaxUnderWay(), size_t(kJobs));
+    ExpectTemporaryFolderEmpty();
+}
+
+// The window counts from the photo the build waits for: once photo 0 is taken and photo 1 is
+// held, two workers go on with photos 2, 3 and 4 (four photos from photo 1 on), and no further.
+TEST_F(ParallelBuildTest, WhileTheBuildWaitsForAPhotoTheWorkersFillTheirWholeWindow) {
+    std::vector<std::string> paths;
+    for (int k = 0; k < 8; ++k) {
+        paths.push_back(WritePhoto(photos + "p" + std::to_string(k) + ".png", 30, 20, uint32_t(k)));
+    }
+    imaging.holdPhoto = "p1.png";
+    imaging.holdUntilExported = 4;
+    const BuildResult result = Run(Request(root.Sub("out"), paths, 2));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.workers, 2u);
+    EXPECT_TRUE(imaging.Held()) << "the workers stopped short of their window while photo 1 was held";
+    std::vector<std::string> whileHeld = imaging.Exported();
+    ASSERT_GE(whileHeld.size(), 4u);
+    whileHeld.resize(4);
+    std::sort(whileHeld.begin(), whileHeld.end());
+    EXPECT_EQ(whileHeld, (std::vector<std::string>{"p0.png", "p2.png", "p3.png", "p4.png"}));
     ExpectTemporaryFolderEmpty();
 }
 
