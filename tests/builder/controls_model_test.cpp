@@ -74,6 +74,8 @@ TEST(SliderModel, SplitPointAndThumbForPositions) {
     const Case cases[] = {
         {0, 0, 0, 13},       {33, 52, 48, 61},     {50, 80, 73, 86},
         {100, 160, 147, 160}, {150, 240, 220, 233},  // beyond max: drawn past the edge
+        // A stored position far outside: every edge stops at the end of int.
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
     };
     for (const Case& c : cases) {
         const SliderModel slider = BuilderSlider(c.pos);
