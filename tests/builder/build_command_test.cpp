@@ -260,6 +260,8 @@ TEST_F(BuildCommandTest, ReportsSkippedPhotosAndDrawsABarOnATerminal) {
     WriteBytes(text, {'n', 'o'});
     ASSERT_EQ(Run({"--out", (root.Path() / "o").string(), "--name", "S", photo1, text}), 0) << err.str();
     EXPECT_NE(err.str().find("\r[####################                    ] 50%"), std::string::npos) << err.str();
+    // Back to 0 when done, and the bar's line ends before anything else is said.
+    EXPECT_NE(err.str().find("] 100%\r[" + std::string(40, ' ') + "] 0%\nskipped "), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("skipped " + text + ": it cannot be decoded"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("1 of 2 photos"), std::string::npos);
 }
