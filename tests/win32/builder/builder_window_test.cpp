@@ -570,7 +570,7 @@ TEST_F(BuilderWindowTest, EnterAndEscapeLeaveTheWindowOpen) {
     ASSERT_TRUE(WaitFor([] { return ui->Dialog().PlaySeconds() == 5; }));
 }
 
-TEST_F(BuilderWindowTest, OverTheLinkTheHandCursorShowsAndMinimiseIconifiesTheWindow) {
+TEST_F(BuilderWindowTest, HandCursorOverTheLinkDragFromTheTopBandAndMinimiseIconifies) {
     HWND window = ui->DialogWindow();
     HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
     HCURSOR overLink = nullptr, elsewhere = nullptr;
@@ -586,6 +586,25 @@ TEST_F(BuilderWindowTest, OverTheLinkTheHandCursorShowsAndMinimiseIconifiesTheWi
     EXPECT_NE(overLink, arrow);
     EXPECT_NE(overLink, nullptr);
     EXPECT_EQ(elsewhere, arrow);
+
+    // A press in the band along the top drags the window as its caption would: the caption
+    // press is posted (and taken off the queue here, before a move loop starts).
+    for (const int y : {0, layout::kDragBandHeight - 1, layout::kDragBandHeight, 100}) {
+        SCOPED_TRACE(testing::Message() << "press at y " << y);
+        bool posted = false;
+        WPARAM hit = 0;
+        ui->OnWindowThread([&] {
+            SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, y));
+            MSG msg{};
+            posted = PeekMessageW(&msg, window, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE) != FALSE;
+            hit = msg.wParam;
+            SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(200, y));
+        });
+        EXPECT_EQ(posted, y < layout::kDragBandHeight);
+        if (posted) {
+            EXPECT_EQ(hit, WPARAM(HTCAPTION));
+        }
+    }
 
     ui->Click(IDC_MINIMISE);
     EXPECT_TRUE(IsIconic(window));
