@@ -748,6 +748,35 @@ TEST_F(BuildTest, RefusesAFrameLargerThanAnyScreenAndWritesNothing) {
     }
 }
 
+TEST_F(BuildTest, TakesAFrameOfExactlyTheLargestScreenAndRefusesAPlayTimeOrSideBelowOne) {
+    // 16384 x 8192 is the largest frame the player takes: the build goes on to the photos (here
+    // one that is gone, so no frame is ever made for it).
+    BuildRequest largest = Request("Largest", {photos + "gone.jpg"});
+    largest.frameWidth = 16384;
+    largest.frameHeight = 8192;
+    const BuildResult taken = Run(largest);
+    EXPECT_EQ(taken.outcome, BuildOutcome::Failed);
+    EXPECT_NE(taken.message.find("none of the photos could be stored"), std::string::npos) << taken.message;
+
+    const std::string photo = Photo("a.jpg");
+    struct Case {
+        int32_t seconds, width, height;
+    };
+    for (const Case& c : {Case{0, kWidth, kHeight}, Case{-1, kWidth, kHeight}, Case{4, 0, kHeight}, Case{4, kWidth, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, " << c.width << " x " << c.height);
+        BuildRequest request = Request("Odd", {photo});
+        request.playSeconds = c.seconds;
+        request.frameWidth = c.width;
+        request.frameHeight = c.height;
+        const BuildResult result = Run(request);
+        EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+        EXPECT_NE(result.message.find("out of range"), std::string::npos) << result.message;
+        EXPECT_FALSE(fs::exists(Out("Odd.scr")));
+        EXPECT_FALSE(fs::exists(Out("Odd.tmp")));
+        EXPECT_FALSE(busy.IsSet());
+    }
+}
+
 TEST_F(BuildTest, FailsClearlyWhenTheTemporaryPhotoCannotBeWritten) {
     const std::string photo = Photo("a.jpg");
     BuildRequest request = Request("Show", {photo});
