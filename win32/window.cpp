@@ -75,12 +75,9 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (!object) return DefWindowProcW(window, message, wParam, lParam);
     const LRESULT result = object->OnMessage(message, wParam, lParam);
-    if (message == WM_NCDESTROY && object->window_ == window) {
-        WNDPROC previous = object->previous_;
-        object->Detach();
-        // A subclassed window's own procedure still has its final message to handle.
-        if (previous) CallWindowProcW(previous, window, message, wParam, lParam);
-    }
+    // The window's last message has been handled (a subclassed window's own procedure got it
+    // through Default, exactly once); only now does the object let go of the window.
+    if (message == WM_NCDESTROY && object->window_ == window) object->Detach();
     return result;
 }
 

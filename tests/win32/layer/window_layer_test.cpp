@@ -176,6 +176,29 @@ protected:
     CountingControl edit;
 };
 
+int ownFinalMessages = 0;
+
+LRESULT CALLBACK CountingOwnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) ++ownFinalMessages;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(WindowLayer, SubclassedWindowDestroyedWhileBoundGetsItsFinalMessageOnce) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingOwnProcedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"SlideLayerOwnProcedure";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_TRUE(window);
+    CountingControl control;  // passes every message on to the window's own procedure
+    ASSERT_TRUE(control.Subclass(window));
+    DestroyWindow(window);
+    EXPECT_EQ(ownFinalMessages, 1);
+    EXPECT_EQ(control.Handle(), nullptr);
+}
+
 TEST(WindowLayer, ModalDialogPreTranslatesQueuedMessagesAndEndsWithItsResult) {
     TestDialog dialog;
     const INT_PTR result = dialog.RunModal(200, nullptr);
