@@ -24,9 +24,29 @@ namespace {
 
 using namespace testing_util;
 
+// The real file system with every call passed on; the fakes below change only what they watch.
+class PassThroughFileSystem : public BuildFileSystem {
+public:
+    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
+    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
+    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
+        return real_.CreatePrivateFolder(parent, prefix, folder);
+    }
+    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
+    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
+    std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override { return real_.CreateExclusive(p); }
+    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
+    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
+    bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
+    std::string LastError() const override { return real_.LastError(); }
+
+protected:
+    StdFileSystem real_;
+};
+
 // Passes everything to the real file system, but lets writes to chosen files fail once a
 // number of bytes has been written to them (a full disk).
-class FullDiskFileSystem final : public BuildFileSystem {
+class FullDiskFileSystem final : public PassThroughFileSystem {
 public:
     std::string failingSuffix;  // files whose path ends with this
     uint64_t bytesBeforeFull = 0;
@@ -34,12 +54,6 @@ public:
     bool refuseCreate = false;  // no such file can be created at all
     uint64_t reportedSize = 0;  // when not 0: the size such a file is said to have
 
-    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
-    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
-    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
-        return real_.CreatePrivateFolder(parent, prefix, folder);
-    }
-    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
     bool FileSize(const std::string& p, uint64_t& s) override {
         if (!real_.FileSize(p, s)) return false;
         if (reportedSize != 0 && Chosen(p)) s = reportedSize;
@@ -52,9 +66,6 @@ public:
         }
         return Wrap(p, real_.CreateExclusive(p));
     }
-    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
-    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
-    bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
     std::string LastError() const override { return full_ ? "No space left on device" : real_.LastError(); }
 
 private:
@@ -93,7 +104,6 @@ private:
         if (!file || !Chosen(path)) return file;
         return std::make_unique<Limited>(std::move(file), *this);
     }
-    StdFileSystem real_;
     uint64_t written_ = 0;
     bool full_ = false;
 };
@@ -101,7 +111,7 @@ private:
 // Passes everything to the real file system, but a file whose path ends with `lateSuffix`
 // stays out of sight for the first `hiddenChecks` looks after it was created (a network
 // folder that shows a new file only after a while).
-class LateFileSystem final : public BuildFileSystem {
+class LateFileSystem final : public PassThroughFileSystem {
 public:
     std::string lateSuffix;
     int hiddenChecks = 0;
@@ -114,12 +124,6 @@ public:
         }
         return real_.Kind(p);
     }
-    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
-    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
-        return real_.CreatePrivateFolder(parent, prefix, folder);
-    }
-    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
-    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
         auto file = real_.CreateExclusive(p);
         if (file && p.size() >= lateSuffix.size() &&
@@ -128,13 +132,8 @@ public:
         }
         return file;
     }
-    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
-    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
-    bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
-    std::string LastError() const override { return real_.LastError(); }
 
 private:
-    StdFileSystem real_;
     std::string created_;
 };
 
@@ -205,22 +204,14 @@ private:
 
 // The real file system; notes the writes to the staging file (with their sizes), the moves and
 // the removals.
-class LoggingFileSystem final : public BuildFileSystem {
+class LoggingFileSystem final : public PassThroughFileSystem {
 public:
     explicit LoggingFileSystem(std::vector<std::string>& log) : log_(log) {}
-    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
-    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
-    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
-        return real_.CreatePrivateFolder(parent, prefix, folder);
-    }
-    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
-    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
         auto inner = real_.CreateExclusive(p);
         if (!inner || fs::path(p).extension() != ".new") return inner;
         return std::make_unique<Logged>(std::move(inner), fs::path(p).filename().string(), log_);
     }
-    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
     bool RemoveFile(const std::string& p) override {
         log_.push_back("remove " + fs::path(p).filename().string());
         return real_.RemoveFile(p);
@@ -229,7 +220,6 @@ public:
         log_.push_back("move " + fs::path(f).filename().string() + " " + fs::path(t).filename().string());
         return real_.MoveReplacing(f, t);
     }
-    std::string LastError() const override { return real_.LastError(); }
 
 private:
     class Logged final : public OutputFile {
@@ -249,7 +239,6 @@ private:
         std::string name_;
         std::vector<std::string>& log_;
     };
-    StdFileSystem real_;
     std::vector<std::string>& log_;
 };
 
@@ -1256,29 +1245,19 @@ TEST_F(BuildTest, AStagingFileLeftByAKilledBuildDoesNotDisturbTheNextBuild) {
 }
 
 // Records the order of flushes, closes and moves of the real file system.
-class RecordingFileSystem final : public BuildFileSystem {
+class RecordingFileSystem final : public PassThroughFileSystem {
 public:
     std::vector<std::string> events;
 
-    PathKind Kind(const std::string& p) override { return real_.Kind(p); }
-    bool CreateFolder(const std::string& p) override { return real_.CreateFolder(p); }
-    bool CreatePrivateFolder(const std::string& parent, const std::string& prefix, std::string& folder) override {
-        return real_.CreatePrivateFolder(parent, prefix, folder);
-    }
-    bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
-    bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override {
         auto inner = real_.CreateExclusive(p);
         if (!inner) return inner;
         return std::make_unique<Recorded>(std::move(inner), fs::path(p).filename().string(), events);
     }
-    std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
-    bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
     bool MoveReplacing(const std::string& f, const std::string& t) override {
         events.push_back("move " + fs::path(f).filename().string() + " " + fs::path(t).filename().string());
         return real_.MoveReplacing(f, t);
     }
-    std::string LastError() const override { return real_.LastError(); }
 
 private:
     class Recorded final : public OutputFile {
