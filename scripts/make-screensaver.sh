@@ -32,14 +32,19 @@ fi
 if [ $# -eq 0 ]; then
     set -- --name "Sample Show" samples/*
 fi
+SLIDEPLAYER="$ROOT/build/linux/player/native/slideplayer"
 if [ "$preview" -eq 0 ]; then
-    exec "$SLIDESMITH" build "$@"
+    result="$("$SLIDESMITH" build "$@")"
+    printf '%s\n' "$result"
+    log "to watch it: $SLIDEPLAYER play \"$result\""
+    log "  (or as PNG frames: $SLIDEPLAYER render \"$result\" --out frames);"
+    log "  to install it on Windows, copy it there, right-click it and choose Install"
+    exit 0
 fi
 
 # --preview: build quietly (the result's path alone on standard output), then play it.
 result="$("$SLIDESMITH" build --quiet "$@")"
 printf '%s\n' "$result"
-SLIDEPLAYER="$ROOT/build/linux/player/native/slideplayer"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     log "no display to preview on (neither DISPLAY nor WAYLAND_DISPLAY is set); to look at the"
     log "show as pictures instead: $SLIDEPLAYER render \"$result\" --out frames --seconds 12"
