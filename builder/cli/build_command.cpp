@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,7 +128,7 @@ BuildEnvironment CurrentEnvironment() {
     env.tempFolder = temp;
     env.displaySize = PrimaryDisplaySize;
     env.progressBar = isatty(STDERR_FILENO) != 0;
-    env.cores = static_cast<int32_t>(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxJobs));
+    env.cores = static_cast<int32_t>(std::min<unsigned>(std::thread::hardware_concurrency(), INT32_MAX));
     env.player = BuiltInPlayer();
     return env;
 }
@@ -239,7 +241,7 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     std::vector<int32_t> effects;  // empty: the cross-fade for every photo
     std::string order = "sequential";
     bool quiet = false;
-    int32_t jobs = env.cores > 0 ? std::min<int32_t>(env.cores, kMaxJobs) : 1;
+    int32_t jobs = std::clamp(env.cores, 1, kMaxJobs);  // 0: the number of cores is unknown
     auto usage = [&](const std::string& problem) {
         err << "slidesmith build: " << problem << "\n\n" << kBuildUsage;
         return 2;

@@ -82,11 +82,12 @@ private:
     MemoryFile inner_;
 };
 
-// A screen saver: a few player bytes, then a payload with these records.
+// A screen saver: the player's bytes, then a payload of these effects and records.
 std::vector<uint8_t> ScreenSaver(int32_t imageCount, const std::vector<std::vector<uint8_t>>& records,
-                                 size_t effects = 1) {
+                                 const EffectList& effects = {5},
+                                 const std::vector<uint8_t>& player = {'M', 'Z', 0, 0}) {
     PayloadHeader header;
-    header.effectNumbers.assign(effects, 5);
+    header.effectNumbers = effects;
     header.imageCount = imageCount;
     header.frameWidth = 64;
     header.frameHeight = 48;
@@ -97,7 +98,7 @@ std::vector<uint8_t> ScreenSaver(int32_t imageCount, const std::vector<std::vect
     EXPECT_TRUE(writer.WriteHeader(header));
     for (const auto& r : records) EXPECT_TRUE(writer.WriteRecord(r));
     VectorSink file;
-    EXPECT_TRUE(WriteScreenSaverFile(file, {'M', 'Z', 0, 0}, payload.Bytes()));
+    EXPECT_TRUE(WriteScreenSaverFile(file, player, payload.Bytes()));
     return file.Bytes();
 }
 
@@ -121,23 +122,13 @@ TEST(Inspect, WalksTheRecordsOnceHoweverManyThereAre) {
 // What inspect says of a file: the player's size before the payload, each run of equal effects
 // once up to 64 runs, and every record that is not there, the ones after a missing length too.
 TEST(Inspect, SaysThePlayersSizeShortensTheEffectListAndCountsMissingRecords) {
-    PayloadHeader header;
-    header.effectNumbers = {5, 5, 5};  // one run of three, then 69 runs of one
-    for (int k = 0; k < 69; ++k) header.effectNumbers.push_back(k % 2 == 0 ? 7 : 5);
-    header.imageCount = 5;
-    header.frameWidth = 64;
-    header.frameHeight = 48;
-    header.playTime = 3.0;
-    header.SetSaverName("Runs");
-    VectorSink payload;
-    PayloadWriter writer(payload);
-    ASSERT_TRUE(writer.WriteHeader(header));
-    ASSERT_TRUE(writer.WriteRecord({'B', 'M', 0, 0}));
-    ASSERT_TRUE(writer.WriteRecord({1, 2, 3}));  // two of the five records are stored
-    VectorSink saver;
+    EffectList list = {5, 5, 5};  // one run of three, then 69 runs of one
+    for (int k = 0; k < 69; ++k) list.push_back(k % 2 == 0 ? 7 : 5);
     const std::vector<uint8_t> player(1234, 0x4D);
-    ASSERT_TRUE(WriteScreenSaverFile(saver, player, payload.Bytes()));
-    MemoryFile file(saver.Bytes());
+    // Two of the five records are stored.
+    const std::vector<uint8_t> saver = ScreenSaver(5, {{'B', 'M', 0, 0}, {1, 2, 3}}, list, player);
+    const size_t payloadBytes = saver.size() - player.size() - 8;  // between the two lengths
+    MemoryFile file(saver);
     std::ostringstream out, err;
     ASSERT_EQ(RunInspect(file, "runs.scr", out, err), 0) << err.str();
     const std::string text = out.str();
@@ -150,7 +141,7 @@ TEST(Inspect, SaysThePlayersSizeShortensTheEffectListAndCountsMissingRecords) {
     effects += ", ... 6 more]\n";  // runs 65 to 70, one entry each
     EXPECT_NE(text.find(effects), std::string::npos) << text;
     // Record 2's length is read from the payload's closing length: it runs past the end.
-    EXPECT_NE(text.find("record   2: " + std::to_string(payload.Bytes().size()) +
+    EXPECT_NE(text.find("record   2: " + std::to_string(payloadBytes) +
                         " bytes, runs past the end of the payload\n"
                         "  record   3: missing (no record length)\n  ... and 1 more missing\n"
                         "3 record(s) unavailable: the player shows them black\n"),
@@ -168,7 +159,8 @@ TEST(RecordCursor, FindsEveryRecordWhereLocateRecordFindsIt) {
         const size_t count = rng() % 12;
         std::vector<std::vector<uint8_t>> records;
         for (size_t i = 0; i < count; ++i) records.emplace_back(rng() % 40, static_cast<uint8_t>(i));
-        std::vector<uint8_t> file = ScreenSaver(static_cast<int32_t>(count) + 1, records, 1 + rng() % 3);
+        std::vector<uint8_t> file = ScreenSaver(static_cast<int32_t>(count) + 1, records,
+                                               EffectList(1 + rng() % 3, 5));
         const size_t entries = LoadU32(file.data() + 8);
         switch (trial % 4) {
             case 1:  // a record length that runs past the end

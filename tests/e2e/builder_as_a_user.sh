@@ -100,6 +100,17 @@ near() {
 # window_is X Y COLOUR TOLERANCE: the builder's client pixel (X, Y) has that colour.
 window_is() { near "$(colour_at $((wx + $1)) $((wy + $2)))" "$3" "$4"; }
 # wait_for SECONDS WHAT COMMAND...: grabs the screen and runs COMMAND until it succeeds.
+# Requires process PID (a child of this script) to end within SECONDS with exit status 0.
+expect_clean_exit() {
+    local pid=$1 deadline=$((SECONDS + $2)) who=$3 when=$4 rc=0
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "$who did not end $when"
+        sleep 0.2
+    done
+    wait "$pid" || rc=$?
+    [ $rc -eq 0 ] || fail "$who exited with code $rc"
+}
+
 wait_for() {
     local deadline=$((SECONDS + $1)) what="$2"
     shift 2
@@ -226,15 +237,8 @@ photo0_shown() {
 wait_for 20 "the screen saver never showed photo 0 (red) full screen" photo0_shown
 cp "$work/root.png" "$shots/builder_saver.png"
 xdotool key space
-deadline=$((SECONDS + 15))
-while kill -0 "$saver_pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the screen saver did not end on a key press"
-    sleep 0.2
-done
-wait "$saver_pid"
-rc=$?
+expect_clean_exit "$saver_pid" 15 "the screen saver" "on a key press"
 saver_pid=""
-[ $rc -eq 0 ] || fail "the screen saver exited with code $rc"
 log "the saver showed photo 0 full screen and ended on a key press"
 
 # --- a drop of a file onto the window -------------------------------------------------------
@@ -247,14 +251,7 @@ log "the dropped yellow.png is the fourth photo"
 
 # --- the close button ends the program ------------------------------------------------------
 click 537 14
-deadline=$((SECONDS + 20))
-while kill -0 "$builder_pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the program did not end within 20 s of a click on the close button"
-    sleep 0.2
-done
-wait "$builder_pid"
-rc=$?
+expect_clean_exit "$builder_pid" 20 "slidesmith.exe" "within 20 s of a click on the close button"
 builder_pid=""
-[ $rc -eq 0 ] || fail "slidesmith.exe exited with code $rc"
 log "closed with the close button; screenshots in $shots"
 exit 0
