@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 #include "player/native/host_image.h"
 #include "player/native/sdl_screen.h"
 #include "tests/native/own_x_server.h"

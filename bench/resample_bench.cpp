@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 #include "player/engine/resample.h"
 
 namespace {

@@ -110,7 +110,7 @@ void Step(benchmark::State& state, int32_t number, double progress) {
 std::string StepName(int32_t number, double progress) {
     char name[96];
     std::snprintf(name, sizeof name, "effect %02d %s/p=%.2f", number,
-                  slide::FindEffect(number)->name, progress);
+                  slide::EffectName(number), progress);
     return name;
 }
 
@@ -158,7 +158,7 @@ public:
             if (count == 0) continue;
             worstRatio = std::max(worstRatio, worst / base);
             std::printf("%-6d %-18s %9.3f %6.2f %9.3f %6.2f %7.2f\n", number,
-                        slide::FindEffect(number)->name, sum / count, sum / count / base, worst,
+                        slide::EffectName(number), sum / count, sum / count / base, worst,
                         worst / base, worstAt);
         }
         std::printf("\nlargest worst / baseline: %.2f\n", worstRatio);

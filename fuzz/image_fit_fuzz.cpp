@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "builder/app/photo_fitting.h"
+#include "core/photo_fitting.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/linux_imaging_backend.h"
 #include "imaging/png_codec.h"
-#include "player/engine/decode_budget.h"
-#include "player/engine/payload_format.h"
+#include "core/decode_budget.h"
+#include "core/payload_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The checks are those of a build; only the budget is smaller, so that a picture within it

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "player/native/native_photo_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

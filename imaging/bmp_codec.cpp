@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "player/engine/payload_format.h"
+#include "core/payload_format.h"
 
 namespace slide {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imaging/bgra_image.h"
-#include "player/engine/decode_budget.h"
-#include "player/engine/frame_buffer.h"
+#include "core/decode_budget.h"
+#include "core/frame_buffer.h"
 
 namespace slide {
 

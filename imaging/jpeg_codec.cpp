@@ -6,7 +6,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
-#include "builder/app/photo_fitting.h"
+#include "core/photo_fitting.h"
 
 namespace slide {
 

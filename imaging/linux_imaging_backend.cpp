@@ -7,8 +7,8 @@
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
-#include "player/engine/file_access.h"
-#include "player/engine/payload_format.h"
+#include "core/file_access.h"
+#include "core/payload_format.h"
 
 namespace slide {
 

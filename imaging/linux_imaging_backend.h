@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/app/imaging_backend.h"
+#include "core/imaging_backend.h"
 #include "imaging/bgra_image.h"
-#include "player/engine/decode_budget.h"
+#include "core/decode_budget.h"
 
 namespace slide {
 

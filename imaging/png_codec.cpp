@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "builder/app/photo_fitting.h"
-#include "player/engine/file_access.h"
+#include "core/photo_fitting.h"
+#include "core/file_access.h"
 
 namespace slide {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "builder/app/build_file_system.h"
+#include "core/build_file_system.h"
 #include "posix/regular_file.h"
 
 namespace slide::builder {

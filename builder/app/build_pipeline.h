@@ -14,18 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "builder/app/build_file_system.h"
-#include "builder/app/imaging_backend.h"
+#include "core/build_file_system.h"
+#include "core/imaging_backend.h"
+#include "builder/app/build_files.h"
 #include "builder/app/photo_entry.h"
+#include "builder/app/photo_workers.h"
+#include "builder/app/saver_name.h"
 
 namespace slide::builder {
 
 inline constexpr char kNothingOnWorkspace[] = "Nothing on the workspace.";
-inline constexpr char kEnterSaverName[] = "Please enter screen saver's name.";
 inline constexpr char kMessageCaption[] = "Velkar ScreenSaver Builder";
-inline constexpr size_t kChunkBytes = 65536;
-inline constexpr size_t kMaxPathChars = 259;  // a Windows path without its zero byte
-inline constexpr size_t kMaxNameBytes = 255;  // one name in a folder (NAME_MAX on Linux)
 
 // The progress bar: 0 to 100.
 class BuildProgress {
@@ -48,17 +47,6 @@ public:
 
 private:
     std::atomic<bool> requested_{false};
-};
-
-class Sleeper {
-public:
-    virtual ~Sleeper() = default;
-    virtual void SleepMs(int32_t ms) = 0;
-};
-
-class ThreadSleeper final : public Sleeper {
-public:
-    void SleepMs(int32_t ms) override;
 };
 
 // The player program that begins every screen saver.
@@ -133,13 +121,6 @@ struct BuildRequest {
     int32_t jobs = 1;
 };
 
-// What the frames of all workers may take together.
-inline constexpr uint64_t kWorkerFrameBudgetBytes = uint64_t(1) << 30;
-
-// How many workers a build of `photoCount` photos at `frameWidth` x `frameHeight` uses when
-// `jobs` are asked for: at least 1.
-size_t BuildWorkerCount(int32_t jobs, size_t photoCount, int32_t frameWidth, int32_t frameHeight);
-
 struct BuildPorts {
     ImagingBackend& imaging;
     BuildFileSystem& files;
@@ -175,41 +156,6 @@ struct BuildResult {
     std::vector<SkippedPhoto> skipped;
     size_t workers = 0;  // photos prepared at the same time (0 when no photo was started)
 };
-
-// Empty when `name` can be used as <name>.scr (and <name>.tmp beside it) inside
-// `outputFolder`; otherwise why not. The name's characters are read from `nameUtf16` when it
-// is given, else from `name` as UTF-8.
-std::string CheckSaverName(const std::string& name, const std::string& outputFolder,
-                           size_t maxPathLength, size_t maxNameBytes = kMaxNameBytes,
-                           const std::u16string& nameUtf16 = {});
-
-// Whether `name` holds a character that reorders how the text around it is displayed
-// (U+202A to U+202E, U+2066 to U+2069), as UTF-8 bytes or, when given, as UTF-16.
-bool HasBidiControl(const std::string& name, const std::u16string& nameUtf16 = {});
-
-// `folder` + `name` + `extension`, or, when that name is taken, the first of
-// `name`~1 ... `name`~999 with the same extension that is not. Empty when none is free.
-std::string ChooseFreeFileName(BuildFileSystem& files, const std::string& folder,
-                               const std::string& name, const std::string& extension);
-
-// Whether the file at `path` begins with the payload header that a build of `name` writes
-// first into its working file (any counts, the name in the 260-byte field).
-bool BeginsWithWorkingHeader(ReadableFile& file, const std::string& name);
-
-// Whether the file is a staging copy of `player` that a build left behind: non-empty, and its
-// first bytes are the player program (or the part of it written before the build ended).
-bool BeginsWithPlayer(ReadableFile& file, std::span<const uint8_t> player);
-
-struct ChunkCopy {
-    bool ok = false;
-    uint64_t fullChunks = 0;
-    uint64_t remainder = 0;
-};
-
-// Copies the first `length` bytes of `from` to the end of `to`: length / 65536 chunks, each
-// followed by a pause, then the remaining bytes.
-ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Sleeper& sleeper,
-                       int32_t pauseMs);
 
 // The command that opens the system's screen-saver installation dialog for `resultPath`:
 // "rundll32.exe desk.cpl,InstallScreenSaver " and the path, unquoted. With a system folder

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "builder/app/imaging_backend.h"
+#include "core/imaging_backend.h"
 #include "builder/app/photo_entry.h"
 
 namespace slide::builder {

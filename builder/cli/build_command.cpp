@@ -16,8 +16,8 @@
 #include "builder/cli/display_size.h"
 #include "builder/cli/player_template.h"
 #include "imaging/linux_imaging_backend.h"
-#include "player/engine/payload_reader.h"
-#include "player/engine/transition_effect.h"
+#include "core/payload_reader.h"
+#include "core/effect_names.h"
 #include "posix/regular_file.h"
 
 namespace slide::cli {

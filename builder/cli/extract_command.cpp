@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <ostream>
 
-#include "player/engine/file_access.h"
-#include "player/engine/payload_reader.h"
-#include "player/engine/record_cursor.h"
+#include "core/file_access.h"
+#include "core/payload_reader.h"
+#include "core/record_cursor.h"
 #include "posix/regular_file.h"
 
 namespace slide::cli {

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <vector>
 
-#include "player/engine/file_access.h"
-#include "player/engine/payload_reader.h"
-#include "player/engine/record_cursor.h"
-#include "player/engine/transition_effect.h"
+#include "core/file_access.h"
+#include "core/payload_reader.h"
+#include "core/record_cursor.h"
+#include "core/effect_names.h"
 #include "posix/regular_file.h"
 
 namespace slide::cli {
@@ -59,8 +59,7 @@ int RunInspect(ReadableFile& file, const std::string& path, std::ostream& out, s
             break;
         }
         const auto number = static_cast<int32_t>(state.effectList[i]);
-        const EffectEntry* entry = FindEffect(number);
-        out << number << " " << (entry != nullptr ? entry->name : "plain cut");
+        out << number << " " << EffectName(number);
         if (end - i > 1) out << " x " << end - i;
         ++runs;
         i = end;

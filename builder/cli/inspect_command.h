@@ -2,7 +2,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "player/engine/file_access.h"
+#include "core/file_access.h"
 
 namespace slide::cli {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/app/encoder_choice.h"
-#include "builder/app/imaging_backend.h"
-#include "player/engine/decode_budget.h"
+#include "core/encoder_choice.h"
+#include "core/imaging_backend.h"
+#include "core/decode_budget.h"
 
 namespace slide::builder {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The build's file operations on Windows, with narrow (ANSI code page) paths.
 
-#include "builder/app/build_file_system.h"
+#include "core/build_file_system.h"
 
 namespace slide::builder {
 

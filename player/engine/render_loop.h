@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "player/engine/file_access.h"
-#include "player/engine/frame_buffer.h"
-#include "player/engine/payload_reader.h"
+#include "core/file_access.h"
+#include "core/frame_buffer.h"
+#include "core/payload_reader.h"
 #include "player/engine/transition_effect.h"
 
 namespace slide {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 
 namespace slide {
 

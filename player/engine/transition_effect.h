@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/effect_names.h"
+
 namespace slide {
 
 class TransitionEffect {
@@ -102,11 +104,7 @@ using EffectFunction = void (*)(const TransitionEffect& fx, int variant, const u
 struct EffectEntry {
     EffectFunction function;  // nullptr: not in the table, the plain cut
     int variant;
-    const char* name;
 };
-
-inline constexpr int32_t kFirstEffect = 1;
-inline constexpr int32_t kLastEffect = 37;
 
 // The table entry of an effect number; nullptr outside 1..37.
 const EffectEntry* FindEffect(int32_t effectNumber);

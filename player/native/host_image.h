@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 
 namespace slide::native {
 

@@ -6,7 +6,7 @@
 
 #include "imaging/bgra_image.h"
 #include "imaging/linux_imaging_backend.h"
-#include "player/engine/decode_budget.h"
+#include "core/decode_budget.h"
 #include "player/engine/resample.h"
 
 namespace slide::native {

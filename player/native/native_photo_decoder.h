@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
-#include "player/engine/payload_reader.h"
+#include "core/frame_buffer.h"
+#include "core/payload_reader.h"
 
 namespace slide::native {
 

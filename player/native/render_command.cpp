@@ -9,7 +9,7 @@
 
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "player/engine/record_cursor.h"
+#include "core/record_cursor.h"
 #include "player/engine/render_loop.h"
 #include "player/engine/step_pool.h"
 #include "player/native/command_line.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "player/engine/file_access.h"
-#include "player/engine/payload_reader.h"
+#include "core/file_access.h"
+#include "core/payload_reader.h"
 #include "player/native/command_line.h"
 #include "player/native/native_photo_decoder.h"
 #include "posix/regular_file.h"

@@ -8,7 +8,7 @@
 
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 #include "player/engine/player_random.h"
 #include "player/engine/transition_effect.h"
 #include "player/native/command_line.h"
@@ -66,7 +66,7 @@ bool ReadPhoto(const std::string& path, FrameBuffer& frame, std::ostream& err) {
 void PrintEffects(std::ostream& out) {
     out << "\neffects:\n";
     for (int32_t number = kFirstEffect; number <= kLastEffect; ++number) {
-        out << "  " << (number < 10 ? " " : "") << number << "  " << FindEffect(number)->name << "\n";
+        out << "  " << (number < 10 ? " " : "") << number << "  " << EffectName(number) << "\n";
     }
 }
 
@@ -136,9 +136,7 @@ int RunStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "slideplayer step: " << error << "\n";
         return 1;
     }
-    const EffectEntry* entry = FindEffect(*effect);
-    out << values["--out"] << ": effect " << *effect << " ("
-        << (entry != nullptr ? entry->name : "plain cut") << ") at progress " << *progress << ", "
+    out << values["--out"] << ": effect " << *effect << " (" << EffectName(*effect) << ") at progress " << *progress << ", "
         << outFrame.Width() << " x " << outFrame.Height() << "\n";
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "player/engine/decode_budget.h"
+#include "core/decode_budget.h"
 #include "player/engine/resample.h"
 #include "player/shell/gdiplus_api.h"
 

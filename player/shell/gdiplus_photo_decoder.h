@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "player/engine/render_loop.h"
 #include "player/shell/gdi_presenter.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "player/engine/file_access.h"
+#include "core/file_access.h"
 
 namespace slide::shell {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "player/engine/render_loop.h"
 #include "player/engine/step_pool.h"
 #include "player/shell/gdi_presenter.h"

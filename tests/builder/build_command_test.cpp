@@ -8,7 +8,7 @@
 #include <jpeglib.h>
 
 #include "builder/cli/build_command.h"
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "tests/builder/build_test_util.h"
 
 namespace slide::cli {

@@ -9,9 +9,9 @@
 #include "builder/cli/build_command.h"
 #include "builder/cli/inspect_command.h"
 #include "imaging/linux_imaging_backend.h"
-#include "player/engine/payload_reader.h"
-#include "player/engine/record_cursor.h"
-#include "player/engine/transition_effect.h"
+#include "core/payload_reader.h"
+#include "core/record_cursor.h"
+#include "core/effect_names.h"
 #include "tests/builder/build_test_util.h"
 
 namespace slide::cli {
@@ -194,12 +194,12 @@ TEST_F(BuildEffectsTest, InspectNamesTheEffectsBesideTheirNumbers) {
     ASSERT_EQ(Run({"--effects", "1,5,5,37,19,5", "--order", "random", "--name", "I", photo1}), 0) << err.str();
     std::ostringstream shown, problems;
     ASSERT_EQ(RunInspect(folder + "/I.scr", shown, problems), 0) << problems.str();
-    const std::string expected = "effects:       6 [1 " + std::string(FindEffect(1)->name) + ", 5 " +
-                                 FindEffect(5)->name + " x 2, 37 " + FindEffect(37)->name + ", 19 " +
-                                 FindEffect(19)->name + ", 5 " + FindEffect(5)->name +
+    const std::string expected = "effects:       6 [1 " + std::string(EffectName(1)) + ", 5 " +
+                                 EffectName(5) + " x 2, 37 " + EffectName(37) + ", 19 " +
+                                 EffectName(19) + ", 5 " + EffectName(5) +
                                  "]\norder mode:    1 (random)\n";
     EXPECT_NE(shown.str().find(expected), std::string::npos) << shown.str();
-    EXPECT_EQ(std::string(FindEffect(37)->name), "SwingIn");
+    EXPECT_EQ(std::string(EffectName(37)), "SwingIn");
 
     // The default list of a large build stays one line.
     std::vector<std::string> many = {"--name", "M"};

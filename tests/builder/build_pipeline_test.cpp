@@ -16,7 +16,7 @@
 #include "builder/app/build_pipeline.h"
 #include "builder/app/photo_import.h"
 #include "imaging/linux_imaging_backend.h"
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "tests/builder/build_test_util.h"
 
 namespace slide::builder {

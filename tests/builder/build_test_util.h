@@ -15,8 +15,8 @@
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
-#include "player/engine/file_access.h"
-#include "player/engine/payload_reader.h"
+#include "core/file_access.h"
+#include "core/payload_reader.h"
 
 namespace slide::builder::testing_util {
 

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "player/engine/payload_format.h"
-#include "player/engine/payload_reader.h"
+#include "core/payload_format.h"
+#include "core/payload_reader.h"
 #include "tests/builder/build_test_util.h"
 #include "tests/native/run_program.h"
 

@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "builder/cli/inspect_command.h"
-#include "player/engine/payload_format.h"
-#include "player/engine/payload_reader.h"
-#include "player/engine/record_cursor.h"
-#include "player/engine/transition_effect.h"
+#include "core/payload_format.h"
+#include "core/payload_reader.h"
+#include "core/record_cursor.h"
+#include "core/effect_names.h"
 #include "tests/builder/build_test_util.h"
 
 namespace slide::cli {
@@ -134,8 +134,8 @@ TEST(Inspect, SaysThePlayersSizeShortensTheEffectListAndCountsMissingRecords) {
     const std::string text = out.str();
 
     EXPECT_NE(text.find("\nplayer:        1234 bytes\n"), std::string::npos) << text;
-    const std::string five = std::string("5 ") + FindEffect(5)->name;
-    const std::string seven = std::string("7 ") + FindEffect(7)->name;
+    const std::string five = std::string("5 ") + EffectName(5);
+    const std::string seven = std::string("7 ") + EffectName(7);
     std::string effects = "\neffects:       72 [" + five + " x 3";
     for (int run = 1; run < 64; ++run) effects += ", " + (run % 2 == 1 ? seven : five);
     effects += ", ... 6 more]\n";  // runs 65 to 70, one entry each

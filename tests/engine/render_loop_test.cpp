@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "player/engine/player_random.h"
-#include "payload_fixtures.h"
+#include "tests/core/payload_fixtures.h"
 
 namespace slide {
 namespace {

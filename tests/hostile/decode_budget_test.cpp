@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "builder/app/photo_fitting.h"
+#include "core/photo_fitting.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/linux_imaging_backend.h"
 #include "imaging/png_codec.h"
-#include "player/engine/decode_budget.h"
-#include "player/engine/payload_reader.h"
+#include "core/decode_budget.h"
+#include "core/payload_reader.h"
 #include "player/native/native_photo_decoder.h"
 #include "tests/hostile/hostile_files.h"
 #include "tests/hostile/peak_memory.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "imaging/jpeg_codec.h"
-#include "player/engine/file_access.h"
-#include "player/engine/payload_format.h"
+#include "core/file_access.h"
+#include "core/payload_format.h"
 
 namespace slide::hostile {
 

@@ -6,9 +6,9 @@
 
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
-#include "builder/app/photo_fitting.h"
+#include "core/photo_fitting.h"
 #include "imaging/linux_imaging_backend.h"
-#include "player/engine/payload_format.h"
+#include "core/payload_format.h"
 
 namespace slide {
 namespace {

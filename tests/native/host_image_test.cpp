@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 #include "player/native/host_image.h"
 #include "player/native/sdl_screen.h"
 #include "player/native/upright_pixels.h"

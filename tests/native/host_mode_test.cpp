@@ -27,8 +27,8 @@
 
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "player/engine/frame_buffer.h"
-#include "player/engine/payload_format.h"
+#include "core/frame_buffer.h"
+#include "core/payload_format.h"
 #include "player/engine/resample.h"
 #include "tests/native/own_x_server.h"
 

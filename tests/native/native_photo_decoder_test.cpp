@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/odd_size_picture.h"
+#include "tests/core/odd_size_picture.h"
 
 namespace slide::native {
 namespace {

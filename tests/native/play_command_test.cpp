@@ -12,8 +12,8 @@
 
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "player/engine/file_access.h"
-#include "player/engine/payload_format.h"
+#include "core/file_access.h"
+#include "core/payload_format.h"
 #include "tests/native/run_program.h"
 
 namespace slide {

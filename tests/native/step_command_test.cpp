@@ -14,7 +14,7 @@
 
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 #include "player/engine/player_random.h"
 #include "player/engine/transition_effect.h"
 #include "tests/native/run_program.h"

@@ -22,8 +22,8 @@
 #include "builder/res/resource_ids.h"
 #include "builder/win32/builder_dialog.h"
 #include "builder/win32/windows_build_setup.h"
-#include "player/engine/file_access.h"
-#include "player/engine/payload_reader.h"
+#include "core/file_access.h"
+#include "core/payload_reader.h"
 #include "tests/win32/builder/win32_test_util.h"
 
 namespace slide::builder {

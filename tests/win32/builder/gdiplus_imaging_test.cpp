@@ -2,7 +2,7 @@
 
 #include "builder/win32/gdiplus_imaging.h"
 #include "builder/win32/player_resource.h"
-#include "player/engine/payload_format.h"
+#include "core/payload_format.h"
 #include "tests/win32/builder/save_recorder.h"
 #include "tests/win32/builder/win32_test_util.h"
 

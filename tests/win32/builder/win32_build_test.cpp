@@ -10,7 +10,7 @@
 #include "builder/win32/player_resource.h"
 #include "builder/win32/win32_file_system.h"
 #include "builder/win32/windows_build_setup.h"
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "tests/win32/builder/save_recorder.h"
 #include "tests/win32/builder/win32_test_util.h"
 

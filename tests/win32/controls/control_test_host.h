@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 #include "win32/gdi.h"
 #include "win32/window.h"
 

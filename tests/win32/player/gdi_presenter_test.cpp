@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "player/shell/gdi_presenter.h"
 #include "tests/win32/player/win_test_util.h"
 

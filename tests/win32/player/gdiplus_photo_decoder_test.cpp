@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "player/engine/resample.h"
 #include "player/shell/gdi_presenter.h"
 #include "player/shell/gdiplus_api.h"
 #include "player/shell/gdiplus_photo_decoder.h"
 #include "player/shell/platform_ports.h"
-#include "tests/engine/odd_size_picture.h"
+#include "tests/core/odd_size_picture.h"
 #include "tests/win32/player/win_test_util.h"
 
 namespace slide::wintest {

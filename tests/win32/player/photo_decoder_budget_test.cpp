@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 #include "player/shell/gdi_presenter.h"
 #include "player/shell/gdiplus_api.h"
 #include "player/shell/gdiplus_photo_decoder.h"

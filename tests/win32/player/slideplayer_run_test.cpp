@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "player/engine/file_access.h"
-#include "player/engine/payload_format.h"
+#include "core/file_access.h"
+#include "core/payload_format.h"
 #include "player/shell/gdiplus_api.h"
 #include "player/shell/screen_saver_library.h"
 #include "tests/win32/player/win_test_util.h"

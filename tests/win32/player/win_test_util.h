@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 
 namespace slide::wintest {
 

@@ -1,4 +1,4 @@
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 
 #include <algorithm>
 #include <new>

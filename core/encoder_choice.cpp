@@ -1,4 +1,4 @@
-#include "builder/app/encoder_choice.h"
+#include "core/encoder_choice.h"
 
 namespace slide::builder {
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "builder/app/photo_fitting.h"
+#include "core/photo_fitting.h"
 
 namespace slide::builder {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "player/engine/file_access.h"
-#include "player/engine/payload_format.h"
-#include "player/engine/payload_reader.h"
+#include "core/file_access.h"
+#include "core/payload_format.h"
+#include "core/payload_reader.h"
 
 namespace slide {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tests/engine/payload_fixtures.h"
+#include "tests/core/payload_fixtures.h"
 
 namespace slide {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/app/encoder_choice.h"
-#include "builder/app/photo_fitting.h"
-#include "player/engine/frame_buffer.h"
+#include "core/encoder_choice.h"
+#include "core/photo_fitting.h"
+#include "core/frame_buffer.h"
 
 namespace slide::builder {
 

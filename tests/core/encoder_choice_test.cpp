@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "builder/app/encoder_choice.h"
+#include "core/encoder_choice.h"
 
 namespace slide::builder {
 namespace {

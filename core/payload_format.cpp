@@ -1,4 +1,4 @@
-#include "player/engine/payload_format.h"
+#include "core/payload_format.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/engine/payload_format.h"
-#include "player/engine/payload_reader.h"
+#include "core/payload_format.h"
+#include "core/payload_reader.h"
 
 namespace slide::test {
 

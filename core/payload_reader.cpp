@@ -1,11 +1,11 @@
-#include "player/engine/payload_reader.h"
+#include "core/payload_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "player/engine/decode_budget.h"
+#include "core/decode_budget.h"
 
 namespace slide {
 

@@ -1,4 +1,4 @@
-#include "player/engine/decode_budget.h"
+#include "core/decode_budget.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "player/engine/file_access.h"
-#include "player/engine/frame_buffer.h"
-#include "player/engine/payload_format.h"
+#include "core/file_access.h"
+#include "core/frame_buffer.h"
+#include "core/payload_format.h"
 
 namespace slide {
 

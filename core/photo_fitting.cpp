@@ -1,4 +1,4 @@
-#include "builder/app/photo_fitting.h"
+#include "core/photo_fitting.h"
 
 
 namespace slide::builder {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/engine/payload_fixtures.h"
+#include "tests/core/payload_fixtures.h"
 
 namespace slide {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "player/engine/file_access.h"
+#include "core/file_access.h"
 
 namespace slide {
 

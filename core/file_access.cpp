@@ -1,4 +1,4 @@
-#include "player/engine/file_access.h"
+#include "core/file_access.h"
 
 #include <cstring>
 #include <filesystem>

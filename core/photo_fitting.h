@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/engine/frame_buffer.h"
+#include "core/frame_buffer.h"
 
 namespace slide::builder {
 
