@@ -463,12 +463,92 @@ TEST_F(BuildTest, AcceptsNamesThatMerelyLookUnusual) {
     const std::string photo = Photo("a.jpg");
     const std::string longest(259 - output.size() - 4, 'q');  // the path just fits
     for (const std::string& name : {std::string("COM10"), std::string("CONSOLE"), std::string("a..b"),
-                                    std::string("Lpt0"), std::string(" lead"), longest}) {
+                                    std::string("CONIN"), std::string("COM\xC2\xB9" "0"), std::string("COM\xC2\xB4"),
+                                    std::string("LPT\xE2\x81\xB4"), std::string("a\xC2\xA0" "b"),
+                                    std::string("a\xE2\x80\x8D" "b"), std::string("\xF0\x9F\x8C\x85 Sunset"),
+                                    std::string("\xF4\x8F\xBF\xBF"), std::string("a\xED\x9F\xBF"),
+                                    std::string(" lead"), longest}) {
         SCOPED_TRACE(name);
         const BuildResult result = Run(Request(name, {photo}));
         EXPECT_EQ(result.outcome, BuildOutcome::Built) << result.message;
         EXPECT_TRUE(fs::exists(Out(name + ".scr")));
     }
+}
+
+// Names that Windows refuses or reads as something else, and bytes that are no text: refused
+// before anything is written, with the message the other unsafe names get.
+TEST_F(BuildTest, RefusesDeviceNamesBrokenTextAndInvisibleOrControlCharacters) {
+    const std::string photo = Photo("a.jpg");
+    struct Case {
+        std::string name;
+        const char* reason;
+    };
+    const char* device = "it is a reserved device name.";
+    const char* text = "it is not valid text";
+    const char* control = "it contains a control character.";
+    const char* direction = "changes the direction of the text";
+    const Case cases[] = {
+        {"COM0", device}, {"com0.scr", device}, {"LPT0", device},
+        {"COM\xC2\xB9", device}, {"com\xC2\xB2", device}, {"COM\xC2\xB3 .x", device},  // superscripts
+        {"LPT\xC2\xB9", device}, {"lpt\xC2\xB2", device}, {"LPT\xC2\xB3.txt", device},
+        {"CONIN$", device}, {"conout$", device}, {"CONOUT$.log", device},
+        {"a\xFF" "b", text},                     // a byte that never starts a character
+        {"\xFF", text},
+        {"a\xC0\xAF", text},                     // '/' as an overlong two-byte form
+        {"a\xC1\xBF", text},
+        {"a\xE0\x80\xAF", text},                 // overlong three-byte forms
+        {"a\xE0\x9F\xBF", text},
+        {"a\xF0\x80\x80\xAF", text},             // and four-byte ones
+        {"a\xED\xA0\x80", text},                 // U+D800, a surrogate
+        {"a\xED\xBF\xBF", text},                 // U+DFFF
+        {"a\xF4\x90\x80\x80", text},             // past U+10FFFF
+        {"a\xC3", text},                         // cut off
+        {"a\xE2\x80", text},
+        {"a\x80" "b", text},                     // a continuation byte alone
+        {"a\xC2\x80" "b", control},              // U+0080
+        {"a\xC2\x85" "b", control},              // U+0085, the next-line control
+        {"a\xC2\x9B" "b", control},              // U+009B, a terminal's escape introducer
+        {"a\xC2\x9F", control},                  // U+009F
+        {"a\xE2\x80\x8E" "b", direction},        // U+200E left-to-right mark
+        {"a\xE2\x80\x8F" "b", direction},        // U+200F right-to-left mark
+        {"a\xD8\x9C" "b", direction},            // U+061C Arabic letter mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuildResult result = Run(Request(c.name, {photo}));
+        EXPECT_EQ(result.outcome, BuildOutcome::BadName);
+        EXPECT_EQ(result.message.rfind("The name ", 0), 0u) << result.message;
+        EXPECT_NE(result.message.find("cannot be used as a file name: "), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+        if (c.reason != device) {
+            // The offending characters stay out of the message.
+            EXPECT_EQ(result.message.find(c.name), std::string::npos) << result.message;
+        }
+        EXPECT_FALSE(busy.IsSet());
+        EXPECT_FALSE(fs::exists(product));
+    }
+    // Read from UTF-16 (a Windows name in its ANSI code page): the characters decide, not the bytes.
+    struct Wide {
+        std::string ansi;
+        std::u16string utf16;
+        const char* reason;
+    };
+    const Wide wide[] = {
+        {"COM\xB9", u"COM\u00B9", device},     // Windows-1252 superscript one
+        {"LPT\xB3", u"LPT\u00B3", device},
+        {"a\x81" "b", u"a\u0081b", control},
+        {"a\xFE" "b", u"a\u200Fb", direction},  // a code page whose 0xFE is the RTL mark
+        {"a\xE9", u"a\xD800", text},           // a lone surrogate
+    };
+    for (const Wide& c : wide) {
+        SCOPED_TRACE(c.ansi);
+        BuildRequest request = Request(c.ansi, {photo});
+        request.nameUtf16 = c.utf16;
+        const BuildResult result = Run(request);
+        EXPECT_EQ(result.outcome, BuildOutcome::BadName);
+        EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+    }
+    EXPECT_EQ(ListFiles(root.Path()), std::vector<std::string>{"photos/a.jpg"});
 }
 
 TEST_F(BuildTest, MyShowUsesMyShowTmpWhileBuildingAndGivesMyShowScr) {

@@ -257,6 +257,43 @@ TEST_F(Win32BuildTest, RefusesNamesThatAreNotPlainFileNames) {
     EXPECT_FALSE(Exists(root.Path() + "evil.scr"));
 }
 
+// The names Windows reads as devices or as other text, typed in the window's code page: each is
+// refused before anything is written, read through the code page as the window's build reads it.
+TEST_F(Win32BuildTest, RefusesDeviceNamesAndInvisibleOrControlCharactersOfTheCodePage) {
+    const std::string photo = Photo("a.png", 20, 20, 1);
+    struct Case {
+        const wchar_t* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {L"COM0", "reserved device name"},      {L"LPT0.txt", "reserved device name"},
+        {L"COM\u00B9", "reserved device name"}, {L"com\u00B2", "reserved device name"},
+        {L"COM\u00B3", "reserved device name"}, {L"LPT\u00B9", "reserved device name"},
+        {L"LPT\u00B2", "reserved device name"}, {L"lpt\u00B3 .x", "reserved device name"},
+        {L"CONIN$", "reserved device name"},    {L"conout$", "reserved device name"},
+        {L"a\u0085b", "control character"},     {L"a\u009Fb", "control character"},
+        {L"a\u200Eb", "direction of the text"}, {L"a\u200Fb", "direction of the text"},
+        {L"a\u061Cb", "direction of the text"},
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        // The name as the window's narrow text; a character the code page cannot hold cannot
+        // be typed into the window's build either.
+        char ansi[64] = {};
+        BOOL lossy = FALSE;
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, c.name, -1, ansi, sizeof ansi, nullptr, &lossy);
+        if (n <= 0 || lossy) continue;
+        ++tried;
+        BuildRequest request = Request(ansi, {photo});
+        request.nameUtf16 = AnsiToUtf16(ansi);
+        const BuildResult result = Run(request);
+        EXPECT_EQ(result.outcome, BuildOutcome::BadName) << ansi;
+        EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+    }
+    EXPECT_GE(tried, 10);  // ASCII names and the superscripts of every Western code page at least
+    EXPECT_FALSE(Exists(product));
+}
+
 TEST_F(Win32BuildTest, BuildsIntoTheDocumentsFolderWithTheSystemsFoldersAndScreenSize) {
     const std::string photo = Photo("a.png", 40, 30, 1);
     PhotoEntry entry;
