@@ -50,6 +50,9 @@ const char kBuildUsage[] =
     "Photos that no longer exist or cannot be decoded are skipped and reported. Ctrl-C\n"
     "stops the build before its next photo and removes what it wrote.\n";
 
+const char kBuildHint[] =
+    "usage: slidesmith build --name NAME [OPTION]... PHOTO...  ('slidesmith help build' for more)\n";
+
 namespace {
 
 // A decimal effect number of at most 9 digits, without sign.
@@ -181,29 +184,38 @@ private:
     struct sigaction previousTerm_ {};
 };
 
+// On a terminal one bar, redrawn in place, that stays where the build got to (the pipeline's
+// closing return to 0 is the window's way to clear its bar); otherwise plain progress lines.
 class TerminalProgress final : public BuildProgress {
 public:
     TerminalProgress(std::ostream& err, bool bar) : err_(err), bar_(bar) {}
     void SetProgress(int32_t percent) override {
+        if (percent <= 0) return;
         if (bar_) {
-            constexpr int kWidth = 40;
-            const int filled = percent * kWidth / 100;
-            err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
-                 << percent << "%" << std::flush;
-            if (percent == 100) done_ = true;
-            if (percent == 0 && done_) err_ << "\n";
-        } else if (percent > 0) {
+            Draw(percent);
+        } else {
             err_ << "progress: " << percent << "%\n";
         }
     }
-    void Finish() {
-        if (bar_ && !done_) err_ << "\n";
+    // Ends the bar's line; a build that was made shows 100%.
+    void Finish(bool built) {
+        if (!bar_) return;
+        if (built && shown_ != 100) Draw(100);
+        if (shown_ >= 0) err_ << "\n";
     }
 
 private:
+    void Draw(int32_t percent) {
+        constexpr int kWidth = 40;
+        const int filled = percent * kWidth / 100;
+        err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << percent
+             << "%" << std::flush;
+        shown_ = percent;
+    }
+
     std::ostream& err_;
     bool bar_;
-    bool done_ = false;
+    int32_t shown_ = -1;  // the percentage on the bar; -1 before it is first drawn
 };
 
 bool ParseInt(const std::string& text, int64_t low, int64_t high, int32_t& value) {
@@ -240,10 +252,10 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     std::vector<std::string> photos;
     std::vector<int32_t> effects;  // empty: the cross-fade for every photo
     std::string order = "sequential";
-    bool quiet = false;
+    bool quiet = false, named = false;
     int32_t jobs = std::clamp(env.cores, 1, kMaxJobs);  // 0: the number of cores is unknown
     auto usage = [&](const std::string& problem) {
-        err << "slidesmith build: " << problem << "\n\n" << kBuildUsage;
+        err << "slidesmith build: " << problem << "\n" << kBuildHint;
         return 2;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -261,7 +273,8 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
             photos.insert(photos.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
             break;
         } else if (a == "--name") {
-            if (!value(name)) return usage("--name needs a value");
+            if (!value(name) || name.empty()) return usage("--name needs a value");
+            named = true;
         } else if (a == "--seconds") {
             if (!value(v) || !ParseInt(v, 1, 10, seconds)) {
                 return usage("--seconds needs a whole number from 1 to 10");
@@ -296,6 +309,9 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
             photos.push_back(a);
         }
     }
+
+    if (!named) return usage("--name NAME is missing: the screen saver needs a name");
+    if (photos.empty()) return usage("no PHOTO given");
 
     BuildRequest request;
     request.nameText = name;
@@ -364,7 +380,7 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     BuildPorts ports{imaging, files, player, sleeper, quiet ? nullptr : &progress, &stop, nullptr};
     BusyFlag busy;
     const BuildResult result = RunBuild(request, ports, busy);
-    if (!quiet) progress.Finish();
+    if (!quiet) progress.Finish(result.outcome == BuildOutcome::Built);
     if (result.outcome == BuildOutcome::Stopped) {
         // The working file is this build's own (created new); nothing of the build stays.
         if (!result.workingPath.empty()) files.RemoveFile(result.workingPath);

@@ -36,6 +36,8 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
                     std::ostream& out, std::ostream& err);
 
 extern const char kBuildUsage[];
+// The one line under a usage error.
+extern const char kBuildHint[];
 
 // The --effects list: numbers 1 to 37 separated by commas, ranges FIRST-LAST, or "all"
 // (1 to 37). False with a one-line `error` for an empty list or entry, a number outside 1 to

@@ -1,5 +1,7 @@
 #include "builder/cli/extract_command.h"
 
+#include "builder/cli/payload_problem.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +29,8 @@ const char kExtractUsage[] =
     "name is taken, photo_000~1.jpg and so on is used instead, and said. Damaged records are\n"
     "reported and skipped.\n"
     "Exit status: 0 photos written, 1 no usable payload or no photo written, 2 bad arguments.\n";
+
+const char kExtractHint[] = "usage: slidesmith extract FILE --out DIR  ('slidesmith help extract' for more)\n";
 
 namespace {
 
@@ -80,7 +84,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t count) {
 
 int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto usage = [&](const std::string& problem) {
-        err << "slidesmith extract: " << problem << "\n\n" << kExtractUsage;
+        err << "slidesmith extract: " << problem << "\n" << kExtractHint;
         return 2;
     };
     std::string file, outDir;
@@ -114,15 +118,18 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
     PlayerState state;
     const HeaderReadResult header = ReadHeaderFields(*input, state);
     if (!header.usable) {
-        err << "slidesmith extract: " << file << ": no usable payload: " << header.problem << "\n";
+        err << "slidesmith extract: " << file << ": " << PayloadProblem(*input, header) << "\n";
         return 1;
     }
     const fs::path dir(outDir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
-        err << "slidesmith extract: " << outDir << ": cannot make the folder"
-            << (ec ? ": " + ec.message() : std::string()) << "\n";
+        std::error_code kindError;
+        const bool taken = fs::exists(fs::symlink_status(dir, kindError));
+        err << "slidesmith extract: " << outDir << ": cannot make the folder: "
+            << (taken ? "something that is not a folder has that name" : ec ? ec.message() : "it does not exist")
+            << "\n";
         return 1;
     }
 
@@ -132,32 +139,32 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
     for (int32_t k = 0; k < state.imageCount; ++k) {
         const RecordLocation loc = records.Next();
         if (!loc.lengthRead || loc.dataOffset > header.fileSize - 4) {
-            err << "record " << k << ": missing";
+            err << "slidesmith extract: " << file << ": record " << k << ": missing";
             if (k + 1 < state.imageCount) err << " (and the " << state.imageCount - k - 1 << " after it)";
             err << ": the file ends before it\n";
             break;
         }
         if (!loc.complete) {
-            err << "record " << k << ": " << loc.byteLength
+            err << "slidesmith extract: " << file << ": record " << k << ": " << loc.byteLength
                 << " bytes that run past the end of the payload; skipped\n";
             continue;
         }
         uint8_t magic[8] = {};
         const size_t n = std::min<size_t>(loc.byteLength, sizeof magic);
         if (!input->ReadAt(loc.dataOffset, magic, n)) {
-            err << "record " << k << ": cannot be read; skipped\n";
+            err << "slidesmith extract: " << file << ": record " << k << ": cannot be read; skipped\n";
             continue;
         }
         const char* extension = Extension(DetectImageFormat(magic, n));
         if (extension == nullptr) {
-            err << "record " << k << ": " << loc.byteLength
+            err << "slidesmith extract: " << file << ": record " << k << ": " << loc.byteLength
                 << " bytes that are not a JPEG, PNG or BMP picture; skipped\n";
             continue;
         }
         std::string path;
         const int fd = CreatePhotoFile(dir, k, extension, path, problem);
         if (fd < 0) {
-            err << "record " << k << ": no file can be made for it in " << outDir << ": " << problem
+            err << "slidesmith extract: " << file << ": record " << k << ": no file can be made for it in " << outDir << ": " << problem
                 << "; skipped\n";
             continue;
         }
@@ -170,7 +177,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
         ok = close(fd) == 0 && ok;
         if (!ok) {
             unlink(path.c_str());  // ours, made above: no half photo stays
-            err << "record " << k << ": " << path << " could not be written: " << std::strerror(writeErrno)
+            err << "slidesmith extract: " << file << ": record " << k << ": " << path << " could not be written: " << std::strerror(writeErrno)
                 << "; skipped\n";
             continue;
         }

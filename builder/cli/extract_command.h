@@ -9,6 +9,7 @@
 namespace slide::cli {
 
 extern const char kExtractUsage[];
+extern const char kExtractHint[];  // the one line under a usage error
 
 // Runs `slidesmith extract FILE --out DIR` (ARGS without the word "extract"). Record k is
 // written as DIR/photo_<k>.<jpg|png|bmp> (k with three digits or more), in a new file:

@@ -1,5 +1,7 @@
 #include "builder/cli/inspect_command.h"
 
+#include "builder/cli/payload_problem.h"
+
 #include <iomanip>
 #include <ostream>
 #include <vector>
@@ -28,7 +30,7 @@ int RunInspect(const std::string& path, std::ostream& out, std::ostream& err) {
     std::string problem;
     std::unique_ptr<ReadableFile> file = OpenRegularFile(path, problem);
     if (!file) {
-        err << "slidesmith: " << path << " " << problem << "\n";
+        err << "slidesmith inspect: " << path << " " << problem << "\n";
         return 1;
     }
     return RunInspect(*file, path, out, err);
@@ -38,7 +40,7 @@ int RunInspect(ReadableFile& file, const std::string& path, std::ostream& out, s
     PlayerState state;
     const HeaderReadResult header = ReadHeaderFields(file, state);
     if (!header.usable) {
-        err << "no usable payload: " << header.problem << "\n";
+        err << "slidesmith inspect: " << path << ": " << PayloadProblem(file, header) << "\n";
         return 1;
     }
     out << "file:          " << path << " (" << header.fileSize << " bytes)\n";

@@ -27,6 +27,8 @@ const char kPlayUsage[] =
     "Plays the screen saver FILE (a .scr built by slidesmith) as the player does, until a key\n"
     "is pressed, a mouse button is clicked or the window is closed.\n"
     "\n"
+    "  --file FILE    the screen saver, as an option (for hosts that configure their savers\n"
+    "                 through options only)\n"
     "  --window WxH   in a window of W x H pixels (default: a window of the size the photos\n"
     "                 were stored at); photos are resampled to it\n"
     "  --fullscreen   over the whole display, at the display's size\n"
@@ -63,13 +65,19 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     };
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {{"--window", true}, {"--fullscreen", false}, {"--window-id", true}, {"--root", false}},
+    if (!ParseArgs(args,
+                   {{"--window", true}, {"--fullscreen", false}, {"--window-id", true}, {"--root", false},
+                    {"--file", true}},
                    parsed, error)) {
         return usageError(error);
     }
     if (parsed.help) {
         out << kPlayUsage;
         return 0;
+    }
+    if (parsed.options.count("--file")) {
+        if (!parsed.positional.empty()) return usageError("FILE and --file exclude each other");
+        parsed.positional.push_back(parsed.options["--file"]);
     }
     if (parsed.positional.empty()) return usageError("missing FILE");
     if (parsed.positional.size() > 1) return usageError("unexpected argument '" + parsed.positional[1] + "'");

@@ -22,7 +22,9 @@ const char kUsage[] =
     "         (slideplayer play --help)\n"
     "  render play a built screen saver (.scr) on a virtual clock and write every frame\n"
     "         as a PNG (slideplayer render --help)\n"
-    "  help   show this text\n";
+    "  help   show this text\n"
+    "\n"
+    "--version prints the version. Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 }  // namespace
 
@@ -33,10 +35,15 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     const std::string command = args[0];
+    if (command == "--version" && args.size() == 1) {
+        std::cout << "slideplayer " << SLIDE_VERSION << "\n";
+        return 0;
+    }
     args.erase(args.begin());
     if (command == "play") return slide::native::RunPlay(args, std::cout, std::cerr);
     if (command == "render") return slide::native::RunRender(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
     if (command == "step") return slide::native::RunStep(args, std::cout, std::cerr);
-    std::cerr << "slideplayer: unknown command '" << command << "'\n" << kUsage;
+    std::cerr << "slideplayer: unknown command '" << command << "'\n"
+              << "usage: slideplayer play|render|step|help ...  ('slideplayer help' for more)\n";
     return 2;
 }

@@ -188,23 +188,36 @@ TEST_F(BuildCommandTest, FindsTheDocumentsFolderInTheUserDirectories) {
     EXPECT_EQ(DocumentsFolder(env), env.home + "/Elsewhere");
 }
 
-TEST_F(BuildCommandTest, RejectsBadOptionsWithUsage) {
+// Every usage error: exit status 2, the problem on one line and the one-line hint under it,
+// nothing on standard output and nothing written.
+TEST_F(BuildCommandTest, RejectsBadOptionsWithOneLineAndAHint) {
+    const std::string seconds = "--seconds needs a whole number from 1 to 10";
+    const std::string size = "--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxFrameSide);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--name", "S", "--seconds", "0", "x.jpg"}, "--seconds"},
-        {{"--name", "S", "--seconds", "11", "x.jpg"}, "--seconds"},
-        {{"--name", "S", "--seconds", "five", "x.jpg"}, "--seconds"},
-        {{"--name", "S", "--size", "1920", "x.jpg"}, "--size"},
-        {{"--name", "S", "--size", "0x5", "x.jpg"}, "--size"},
-        {{"--name", "S", "--size", "100x-5", "x.jpg"}, "--size"},
+        {{"--name", "S", "--seconds", "0", "x.jpg"}, seconds},
+        {{"--name", "S", "--seconds", "11", "x.jpg"}, seconds},
+        {{"--name", "S", "--seconds", "five", "x.jpg"}, seconds},
+        {{"--name", "S", "--size", "1920", "x.jpg"}, size},
+        {{"--name", "S", "--size", "0x5", "x.jpg"}, size},
+        {{"--name", "S", "--size", "100x-5", "x.jpg"}, size},
         {{"--name", "S", "--bogus", "x.jpg"}, "unknown option --bogus"},
         {{"x.jpg", "--name"}, "--name needs a value"},
+        {{"--name", "", "x.jpg"}, "--name needs a value"},
+        {{"x.jpg"}, "--name NAME is missing: the screen saver needs a name"},
+        {{}, "--name NAME is missing: the screen saver needs a name"},
+        {{"--name", "S"}, "no PHOTO given"},
+        {{"--name", "S", "--"}, "no PHOTO given"},
     };
+    const std::string folder = (root.Path() / "out").string();
     for (const auto& [args, expected] : cases) {
         SCOPED_TRACE(expected);
-        EXPECT_EQ(Run(args), 2);
-        EXPECT_NE(err.str().find(expected), std::string::npos) << err.str();
-        EXPECT_NE(err.str().find("usage: slidesmith build"), std::string::npos);
+        std::vector<std::string> withOut = {"--out", folder};
+        withOut.insert(withOut.end(), args.begin(), args.end());
+        EXPECT_EQ(Run(withOut), 2);
+        EXPECT_EQ(err.str(), "slidesmith build: " + expected + "\n" + kBuildHint);
+        EXPECT_EQ(out.str(), "");
     }
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(BuildCommandTest, TakesEverythingAfterADoubleDashAsAPhoto) {
@@ -218,9 +231,12 @@ TEST_F(BuildCommandTest, TakesEverythingAfterADoubleDashAsAPhoto) {
 TEST_F(BuildCommandTest, RefusesAndFailsWithClearMessagesAndNonZeroExit) {
     const std::string folder = (root.Path() / "out").string();
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--out", folder}, "Nothing on the workspace."},
-        {{"--out", folder, photo1}, "Please enter screen saver's name."},
         {{"--out", folder, "--name", "a/b", photo1}, "path separator"},
+        {{"--out", folder, "--name", "CON", photo1}, "CON"},
+        // An output folder that a file stands in the way of says which file.
+        {{"--out", photo1, "--name", "S", photo1}, "cannot be created: \"" + photo1 + "\" is a file, not a folder"},
+        {{"--out", photo1 + "/sub", "--name", "S", photo1},
+         "cannot be created: \"" + photo1 + "\" is a file, not a folder"},
         {{"--out", folder, "--name", "S", (root.Path() / "gone.jpg").string()}, "none of the photos"},
         {{"--out", folder, "--name", "S", "--player", (root.Path() / "none").string(), photo1}, "the player program " + (root.Path() / "none").string() + " does not exist"},
         {{"--out", folder, "--name", "S", "--player", root.Path().string(), photo1}, "the player program " + root.Path().string() + " is a folder, not a file"},
@@ -237,7 +253,7 @@ TEST_F(BuildCommandTest, RefusesAndFailsWithClearMessagesAndNonZeroExit) {
     EXPECT_EQ(Run({"--out", folder, "--name", "S", photo1}), 1);
     EXPECT_NE(err.str().find("built without the Windows player"), std::string::npos) << err.str();
     // What is wrong with the request itself is said first, player or not.
-    for (size_t k = 0; k < 3; ++k) {  // the three refusals above
+    for (size_t k = 0; k < 2; ++k) {  // the two refusals of the name above
         const auto& [args, expected] = cases[k];
         SCOPED_TRACE(expected);
         EXPECT_EQ(Run(args), 1);
@@ -260,8 +276,9 @@ TEST_F(BuildCommandTest, ReportsSkippedPhotosAndDrawsABarOnATerminal) {
     WriteBytes(text, {'n', 'o'});
     ASSERT_EQ(Run({"--out", (root.Path() / "o").string(), "--name", "S", photo1, text}), 0) << err.str();
     EXPECT_NE(err.str().find("\r[####################                    ] 50%"), std::string::npos) << err.str();
-    // Back to 0 when done, and the bar's line ends before anything else is said.
-    EXPECT_NE(err.str().find("] 100%\r[" + std::string(40, ' ') + "] 0%\nskipped "), std::string::npos) << err.str();
+    // It stays at 100% when done, and the bar's line ends before anything else is said.
+    EXPECT_NE(err.str().find("] 100%\nskipped "), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("] 0%"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("skipped " + text + ": it cannot be decoded"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("1 of 2 photos"), std::string::npos);
 }

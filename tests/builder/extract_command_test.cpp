@@ -141,15 +141,18 @@ TEST_F(ExtractCommand, DamagedRecordsAreReportedAndSkipped) {
                          {"record 0: 10 bytes that are not", "extracted 0 of 1 photos to "}});
     }
     cases.push_back({"no payload", Bytes("MZ a player without anything appended\0\0\0\0"), 1, {},
-                     {"no usable payload"}});
+                     {": not a screen saver made by slidesmith\n"}});
     {
         // The header cut inside the name field, with a trailing length that still points into
-        // the file.
+        // the file but is not repeated in front of what it measures.
         const std::vector<uint8_t> saver = HandMadeSaver(1, {});
         std::vector<uint8_t> cut(saver.begin(), saver.begin() + 48);
         AppendU32(cut, 40);
-        cases.push_back({"a header cut short", cut, 1, {}, {"no usable payload"}});
+        cases.push_back({"a header cut short", cut, 1, {}, {": not a screen saver made by slidesmith\n"}});
     }
+    // A whole payload whose header is wrong: what is wrong is said.
+    cases.push_back({"a damaged header", HandMadeSaver(0, {}), 1, {},
+                     {": damaged payload: imageCount 0 is below 1\n"}});
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -160,12 +163,14 @@ TEST_F(ExtractCommand, DamagedRecordsAreReportedAndSkipped) {
         const ProgramResult r = Extract({file, "--out", out});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         for (const std::string& report : c.reports) EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+        // Every complaint names the program and the file.
+        if (c.exitCode != 0) EXPECT_EQ(r.err.rfind("slidesmith extract: " + file + ": ", 0), 0u) << r.err;
         size_t held = 0;
         if (fs::exists(out)) held = size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator()));
         EXPECT_EQ(held, c.files.size());
         for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadBytes(out + "/" + name), bytes) << name;
         // Without a payload nothing is made, not even the folder.
-        if (c.label == "no payload" || c.label == "a header cut short") {
+        if (c.label == "no payload" || c.label == "a header cut short" || c.label == "a damaged header") {
             EXPECT_FALSE(fs::exists(out));
         }
     }

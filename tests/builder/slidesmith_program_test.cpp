@@ -56,7 +56,8 @@ TEST(SlidesmithProgram, BuildsAScreenSaverAndExitsNonZeroOnBadInput) {
     EXPECT_EQ(state.imageCount, 1);
 
     const std::pair<std::string, int> failures[] = {
-        {"build --name S --out " + Quote(out) + " --player " + Quote(player), 1},  // no photos
+        {"build --name S --out " + Quote(out) + " --player " + Quote(player) + " " +
+             Quote((root.Path() / "gone.jpg").string()), 1},
         {"build --name S --seconds 0 " + Quote(photo), 2},
         {"frobnicate", 2},
     };
@@ -66,6 +67,66 @@ TEST(SlidesmithProgram, BuildsAScreenSaverAndExitsNonZeroOnBadInput) {
     }
 }
 
+// Usage errors of every command: exit status 2, nothing on standard output, and on standard
+// error exactly the problem on one line and the command's one-line hint under it.
+TEST(SlidesmithProgram, EveryUsageErrorIsOneLineAndAHintWithStatus2) {
+    TempFolder root;
+    const std::string hint = "usage: slidesmith build|inspect|extract|help ...  ('slidesmith help' for more)\n";
+    const std::string inspect = "usage: slidesmith inspect FILE  ('slidesmith help inspect' for more)\n";
+    const std::string extract = "usage: slidesmith extract FILE --out DIR  ('slidesmith help extract' for more)\n";
+    const std::string build = "usage: slidesmith build --name NAME [OPTION]... PHOTO...  ('slidesmith help build' for more)\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"frobnicate", "slidesmith: unknown command 'frobnicate'\n" + hint},
+        {"--frobnicate", "slidesmith: unknown command '--frobnicate'\n" + hint},
+        {"help nothing", "slidesmith help: there is no command 'nothing'\n" + hint},
+        {"help build extract", "slidesmith help: it takes one COMMAND at most\n" + hint},
+        {"build", "slidesmith build: --name NAME is missing: the screen saver needs a name\n" + build},
+        {"build --name S", "slidesmith build: no PHOTO given\n" + build},
+        {"build --name S --order sideways a.jpg", "slidesmith build: --order needs 'sequential' or 'random', not 'sideways'\n" + build},
+        {"inspect", "slidesmith inspect: missing FILE\n" + inspect},
+        {"inspect a.scr b.scr", "slidesmith inspect: unexpected argument b.scr\n" + inspect},
+        {"inspect --all", "slidesmith inspect: unknown option --all\n" + inspect},
+        {"extract", "slidesmith extract: missing FILE\n" + extract},
+        {"extract a.scr", "slidesmith extract: missing --out DIR\n" + extract},
+        {"extract a.scr --out", "slidesmith extract: --out needs a folder\n" + extract},
+    };
+    const fs::path errors = root.Path() / "errors.txt";
+    for (const auto& [arguments, expected] : cases) {
+        SCOPED_TRACE(arguments);
+        const std::string command = std::string("'") + SLIDESMITH_PROGRAM + "' " + arguments + " >'" +
+                                    (root.Path() / "out.txt").string() + "' 2>'" + errors.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        const auto text = ReadBytes(errors);
+        EXPECT_EQ(std::string(text.begin(), text.end()), expected);
+        EXPECT_TRUE(ReadBytes(root.Path() / "out.txt").empty());
+    }
+}
+
+// `help COMMAND` and `COMMAND --help` print the same text, on standard output, with status 0;
+// --version names the program and its version.
+TEST(SlidesmithProgram, HelpForEachCommandAndTheVersion) {
+    TempFolder root;
+    const fs::path log = root.Path() / "log.txt";
+    auto output = [&](const std::string& arguments) {
+        const std::string command = std::string("'") + SLIDESMITH_PROGRAM + "' " + arguments + " >'" + log.string() +
+                                    "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments;
+        const auto text = ReadBytes(log);
+        return std::string(text.begin(), text.end());
+    };
+    for (const std::string topic : {"build", "inspect", "extract"}) {
+        SCOPED_TRACE(topic);
+        const std::string help = output("help " + topic);
+        EXPECT_EQ(help.rfind("usage: slidesmith " + topic, 0), 0u) << help;
+        EXPECT_EQ(help, output(topic + " --help"));
+    }
+    EXPECT_NE(output("help build").find("--out DIR"), std::string::npos);
+    EXPECT_EQ(output("help"), output("--help"));
+    EXPECT_EQ(output("--version"), std::string("slidesmith ") + SLIDE_VERSION + "\n");
+}
 
 // A file in memory that counts how often it is read.
 class CountingFile final : public ReadableFile {
@@ -272,10 +333,11 @@ TEST(SlidesmithProgram, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
     const std::string photo = WritePhoto(root.Sub("pics") + "one.jpg", 16, 16, 1);
     const fs::path log = root.Path() / "log.txt";
     const std::pair<std::string, std::string> cases[] = {
-        {"inspect " + Quote(fifo), fifo + " is a FIFO (named pipe), not a regular file"},
-        {"inspect " + Quote(folder), folder + " is a folder, not a file"},
-        {"inspect /dev/zero", "/dev/zero is a device, not a regular file"},
-        {"inspect " + Quote(folder + "missing.scr"), "missing.scr does not exist"},
+        {"inspect " + Quote(fifo), "slidesmith inspect: " + fifo + " is a FIFO (named pipe), not a regular file\n"},
+        {"inspect " + Quote(folder), "slidesmith inspect: " + folder + " is a folder, not a file\n"},
+        {"inspect /dev/zero", "slidesmith inspect: /dev/zero is a device, not a regular file\n"},
+        {"inspect " + Quote(folder + "missing.scr"), "slidesmith inspect: " + folder + "missing.scr does not exist\n"},
+        {"inspect " + Quote(photo), "slidesmith inspect: " + photo + ": not a screen saver made by slidesmith\n"},
         {"build --name S --out " + Quote(root.Sub("out")) + " --player " + Quote(fifo) + " " + Quote(photo),
          "the player program " + fifo + " is a FIFO (named pipe), not a regular file"},
     };

@@ -68,6 +68,9 @@ TEST(PlayCommand, RefusesBadArgumentsAndFilesWithoutOpeningAWindow) {
         {{show, "--fullscreen=yes"}, false, 2, "--fullscreen takes no value"},
         {{show, "--out", "x"}, false, 2, "unknown option '--out'"},
         {{(dir / "missing.scr").string()}, false, 1, "missing.scr: no such file"},
+        {{"--file", (dir / "missing.scr").string()}, false, 1, "missing.scr: no such file"},
+        {{"--file", show, show}, false, 2, "FILE and --file exclude each other"},
+        {{"--file=" + noPayload}, false, 1, "no usable payload"},
         {{noPayload}, false, 1, "no usable payload"},
         {{show, "--window", "200x100"}, true, 1, "cannot open the display"},
     };

@@ -219,6 +219,7 @@ TEST_F(Win32BuildTest, AMissingPlayerOrFolderEndsTheBuildAndKeepsTheOldScreenSav
     const BuildResult noFolder = Run(blocked);
     EXPECT_EQ(noFolder.outcome, BuildOutcome::Failed);
     EXPECT_NE(noFolder.message.find("output folder"), std::string::npos) << noFolder.message;
+    EXPECT_NE(noFolder.message.find("blocker\" is a file, not a folder"), std::string::npos) << noFolder.message;
     EXPECT_FALSE(busy.IsSet());
 
     // With the player, the old file is replaced by the complete new one.
