@@ -10,6 +10,7 @@
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
+#include "tests/core/exif_fixtures.h"
 #include "tests/hostile/hostile_files.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,18 @@ int main(int argc, char** argv) {
     Write(player, "three-formats.scr", ShowFile(40, 30, {Jpeg(40, 30, {}), Png(40, 30), Bmp(40, 30)}));
     Write(player, "other-size.scr", ShowFile(32, 20, {Jpeg(16, 16, progressive), Png(64, 40)}));
     Write(player, "huge-records.scr", ShowFile(40, 30, {PngDeclaring(32768, 32768), JpegDeclaring(16384, 16384)}));
+
+    namespace exif = slide::exif_fixtures;
+    const fs::path exifs = root / "exif_reader_fuzz";
+    exif::ExifFields dated;
+    dated.orientation = 6;
+    dated.date = "2024:05:17 14:03:59";
+    Write(exifs, "turned-ii.jpg", exif::WithSegment(Jpeg(8, 8, {}), exif::App1(exif::ExifBlock(dated))));
+    dated.bigEndian = true;
+    dated.orientation = 5;
+    Write(exifs, "mirrored-mm.jpg", exif::WithSegment(Jpeg(8, 8, {}), exif::App1(exif::ExifBlock(dated))));
+    Write(exifs, "block-mm.tif", exif::ExifBlock(dated));
+    Write(exifs, "orientation-only.jpg", exif::WithOrientation(Jpeg(8, 8, {}), 8));
 
     const fs::path reader = root / "payload_reader_fuzz";
     Write(reader, "three-records.scr", ShowFile(16, 12, {{1, 2, 3}, Bytes(40, 7), {}}));

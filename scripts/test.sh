@@ -69,7 +69,7 @@ run_sanitize_stage() {
 run_fuzz_stage() {
     [ "$SANITIZE_READY" -eq 1 ] || return 0
     local seconds="${FUZZ_SECONDS:-30}" dir="build/sanitize/fuzz-run" t i
-    local names=(payload_reader_fuzz player_decode_fuzz image_fit_fuzz) pids=()
+    local names=(payload_reader_fuzz player_decode_fuzz image_fit_fuzz exif_reader_fuzz) pids=()
     rm -rf "$dir"
     log "fuzzing each target for $seconds s"
     for t in "${names[@]}"; do
