@@ -14,6 +14,7 @@
 #include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
 #include "player/native/show_file.h"
+#include "player/native/virtual_clock.h"
 
 namespace slide::native {
 
@@ -40,32 +41,6 @@ const char kRenderUsage[] =
 namespace {
 
 constexpr double kMaxSeconds = 86400.0;
-constexpr int32_t kMaxFps = 100;
-constexpr int32_t kDefaultFps = 25;
-
-// Millisecond ticks that move only when the player sleeps or renders.
-class VirtualClock final : public TickClock {
-public:
-    uint32_t TickCount() override { return now_; }
-    void Sleep(uint32_t milliseconds) override { now_ += milliseconds; }
-    void Advance(uint32_t milliseconds) { now_ += milliseconds; }
-    uint32_t Now() const { return now_; }
-
-private:
-    uint32_t now_ = 0;
-};
-
-// The calendar second at which the render started, moved on with the virtual clock.
-class VirtualCalendar final : public CalendarClock {
-public:
-    explicit VirtualCalendar(const VirtualClock& clock)
-        : clock_(clock), start_(static_cast<int64_t>(std::time(nullptr))) {}
-    int64_t Seconds() override { return start_ + clock_.Now() / 1000; }
-
-private:
-    const VirtualClock& clock_;
-    int64_t start_;
-};
 
 // Renders the step (over the cores, with the show's one step pool) and charges a fixed cost to
 // the clock, as a real machine spends time on it.
@@ -244,8 +219,8 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
 
     // A step costs 1000/fps ms in all: the loop's own sleep plus the render cost charged here.
-    const uint32_t stepMs = static_cast<uint32_t>(std::lround(1000.0 / fps));
-    const uint32_t costMs = stepMs > kStepSleepMs ? stepMs - kStepSleepMs : 0;
+    const uint32_t stepMs = StepMilliseconds(fps);
+    const uint32_t costMs = stepMs - kStepSleepMs;
 
     VirtualClock clock;
     VirtualCalendar calendar(clock);
@@ -270,7 +245,7 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::snprintf(time, sizeof time, "%.3f", clock.Now() / 1000.0);
     out << "wrote " << presenter.Count() << " frames of " << state.screenWidth << " x "
         << state.screenHeight << " to " << dir.string() << ": " << time << " s of show time ("
-        << state.imageCount << " photos, " << state.playTime << " s each), steps of " << std::max(stepMs, kStepSleepMs)
+        << state.imageCount << " photos, " << state.playTime << " s each), steps of " << stepMs
         << " ms\n";
     return 0;
 }

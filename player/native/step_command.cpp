@@ -1,36 +1,52 @@
 #include "player/native/step_command.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 
+#include "core/decode_budget.h"
+#include "core/frame_buffer.h"
+#include "core/payload_reader.h"
+#include "imaging/linux_imaging_backend.h"
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "core/frame_buffer.h"
 #include "player/engine/player_random.h"
+#include "player/engine/step_pool.h"
 #include "player/engine/transition_effect.h"
 #include "player/native/command_line.h"
+#include "player/native/virtual_clock.h"
 
 namespace slide::native {
 
 const char kStepUsage[] =
-    "usage: slideplayer step --effect N --progress P --old A.png --new B.png --out OUT.png\n"
-    "                        [--seed S]\n"
+    "usage: slideplayer step --effect N --progress P --old A --new B --out OUT.png\n"
+    "                        [--seed S] [--size WxH] [--fps N]\n"
     "\n"
-    "Renders one step of a transition from the outgoing photo A to the incoming photo B, as\n"
-    "the player draws it: a transition of 1.5 s seen at elapsed time P x 1.5 s, drawn over a\n"
-    "black frame. A and B must have the same size; OUT gets that size.\n"
+    "Renders the picture a show puts on the screen at progress P of a transition from the\n"
+    "outgoing photo A to the incoming photo B: a transition of 1.5 s seen at elapsed time\n"
+    "P x 1.5 s. As in the show, every step before it is drawn first, at the show's step times\n"
+    "(0, 1/N s, 2/N s, ...), each over a black frame, so an effect that carries anything from\n"
+    "one step to the next (the random dissolve's draws) shows what the show shows. A P whose\n"
+    "time falls on one of those steps gives exactly that step of the show.\n"
     "\n"
     "  --effect N     effect number 1 to 37 (list below); any other integer gives the plain\n"
     "                 cut, photo B whole\n"
     "  --progress P   how far the transition has run, from 0 to 1\n"
-    "  --old A.png    the outgoing photo (PNG)\n"
-    "  --new B.png    the incoming photo (PNG)\n"
+    "  --old A        the outgoing photo (JPEG, PNG or BMP)\n"
+    "  --new B        the incoming photo (JPEG, PNG or BMP)\n"
     "  --out OUT.png  the picture of the step (PNG, replaced if it exists)\n"
-    "  --seed S       state of the player's random generator before the step, 0 to\n"
-    "                 4294967295 (default 1); only the random dissolve (19) draws from it\n"
+    "  --seed S       state of the player's random generator when the transition starts, 0 to\n"
+    "                 4294967295 (default 1, as at the start of a show); only the random\n"
+    "                 dissolve (19) draws from it\n"
+    "  --size WxH     the screen size (default: the size of photo A); each photo is fitted to\n"
+    "                 it as a build fits it: scaled inside with its proportions kept, centred\n"
+    "                 on black\n"
+    "  --fps N        transition steps per second of show time, 1 to 100 (default 25), as\n"
+    "                 `slideplayer render --fps`\n"
     "\n"
     "Exit status: 0 written, 1 a photo could not be read or the result not written,\n"
     "2 bad arguments.\n";
@@ -38,6 +54,9 @@ const char kStepUsage[] =
 namespace {
 
 constexpr double kDuration = 1.5;
+// A progress whose time lies this close to one of the show's step times is that step: the
+// show's times are sums of whole milliseconds, which P x 1.5 s meets only up to rounding.
+constexpr double kSameStepSeconds = 1e-9;
 
 std::optional<uint32_t> ParseUint32(const std::string& text) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;  // no sign
@@ -48,18 +67,30 @@ std::optional<uint32_t> ParseUint32(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
-bool ReadPhoto(const std::string& path, FrameBuffer& frame, std::ostream& err) {
-    RgbImage image;
+std::unique_ptr<builder::DecodedPhoto> DecodePhoto(const std::string& path, std::ostream& err) {
+    LinuxImagingBackend imaging;
     std::string error;
-    if (!ReadPngFile(path, image, &error)) {
-        err << "slideplayer step: " << path << ": " << error << "\n";
+    std::unique_ptr<builder::DecodedPhoto> photo = imaging.DecodeFile(path, &error);
+    if (!photo) err << "slideplayer step: " << path << ": " << error << "\n";
+    return photo;
+}
+
+// Fits the photo into a black frame of the screen size, as a build does.
+bool FitPhoto(builder::DecodedPhoto& photo, const std::string& path, Size screen, FrameBuffer& frame,
+              std::ostream& err) {
+    builder::ArgbPixels pixels;
+    if (!frame.Allocate(screen.width, screen.height)) {
+        err << "slideplayer step: a frame of " << screen.width << " x " << screen.height
+            << " pixels cannot be held in memory\n";
         return false;
     }
-    if (!ImageToFrame(image, frame)) {
-        err << "slideplayer step: " << path << ": picture of " << image.width << " x "
-            << image.height << " pixels cannot be held in memory\n";
+    frame.Clear();
+    if (!photo.LockArgb(pixels)) {
+        err << "slideplayer step: " << path << ": the pixels cannot be read\n";
         return false;
     }
+    builder::FitPhotoToFrame(pixels, frame);
+    photo.Unlock();
     return true;
 }
 
@@ -72,11 +103,34 @@ void PrintEffects(std::ostream& out) {
 
 }  // namespace
 
+void RenderShowStep(const ShowStepRequest& request, const FrameBuffer& oldFrame,
+                    const FrameBuffer& newFrame, FrameBuffer& outFrame) {
+    StepPool pool;
+    auto renderAt = [&](double elapsed) {
+        outFrame.Clear();
+        TransitionEffect step;
+        step.Reset();
+        step.SetFrame(oldFrame.Width(), oldFrame.Height(), kBytesPerPixel, kDuration);
+        step.SetElapsed(elapsed);
+        step.SetEffectNumber(request.effect);
+        pool.RenderStep(step, oldFrame.Data(), newFrame.Data(), outFrame.Data());
+    };
+    // The render loop's times: each step adds its whole milliseconds to the elapsed time.
+    const double target = request.progress * kDuration;
+    const double stepSeconds = static_cast<double>(StepMilliseconds(request.fps)) * 0.001;
+    double elapsed = 0.0;
+    while (elapsed < target - kSameStepSeconds) {
+        renderAt(elapsed);
+        elapsed = elapsed + stepSeconds;
+    }
+    renderAt(std::fabs(elapsed - target) <= kSameStepSeconds ? elapsed : target);
+}
+
 int RunStep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto usageError = [&](const std::string& message) {
         err << "slideplayer step: " << message << "\n"
-            << "usage: slideplayer step --effect N --progress P --old A.png --new B.png"
-               " --out OUT.png [--seed S]\n";
+            << "usage: slideplayer step --effect N --progress P --old A --new B"
+               " --out OUT.png [--seed S] [--size WxH] [--fps N]\n";
         return 2;
     };
 
@@ -84,7 +138,7 @@ int RunStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     ParsedArgs parsed;
     std::string parseError;
     if (!ParseArgs(args, {{"--effect", true}, {"--progress", true}, {"--old", true}, {"--new", true},
-                          {"--out", true}, {"--seed", true}},
+                          {"--out", true}, {"--seed", true}, {"--size", true}, {"--fps", true}},
                    parsed, parseError)) {
         return usageError(parseError);
     }
@@ -99,45 +153,60 @@ int RunStep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (!values.count(option)) return usageError(std::string("missing ") + option);
     }
 
+    ShowStepRequest request;
     const auto effect = ParseInt32(values["--effect"]);
     if (!effect) return usageError("--effect must be an integer, not '" + values["--effect"] + "'");
+    request.effect = *effect;
     const auto progress = ParseNumber(values["--progress"]);
     if (!progress) return usageError("--progress must be a number from 0 to 1, not '" + values["--progress"] + "'");
     if (*progress < 0.0 || *progress > 1.0) {
         return usageError("--progress must be from 0 to 1, not " + values["--progress"]);
     }
+    request.progress = *progress;
     std::optional<uint32_t> seed = 1u;
     if (values.count("--seed")) {
         seed = ParseUint32(values["--seed"]);
         if (!seed) return usageError("--seed must be an integer from 0 to 4294967295, not '" + values["--seed"] + "'");
     }
-
-    FrameBuffer oldFrame, newFrame;
-    if (!ReadPhoto(values["--old"], oldFrame, err) || !ReadPhoto(values["--new"], newFrame, err)) return 1;
-    if (oldFrame.Width() != newFrame.Width() || oldFrame.Height() != newFrame.Height()) {
-        err << "slideplayer step: the photos differ in size: " << values["--old"] << " is "
-            << oldFrame.Width() << " x " << oldFrame.Height() << ", " << values["--new"] << " is "
-            << newFrame.Width() << " x " << newFrame.Height() << "; both must have the same size\n";
-        return 2;
+    std::optional<Size> screen;
+    if (values.count("--size")) {
+        screen = ParseSize(values["--size"], kMaxFrameSide);
+        if (!screen || uint64_t(screen->width) * uint64_t(screen->height) > kMaxFramePixels) {
+            return usageError("--size must be WIDTHxHEIGHT with sides from 1 to " + std::to_string(kMaxFrameSide) +
+                              " and at most " + std::to_string(kMaxFramePixels) + " pixels, not '" +
+                              values["--size"] + "'");
+        }
+    }
+    if (values.count("--fps")) {
+        const auto fps = ParseInt32(values["--fps"]);
+        if (!fps || *fps < 1 || *fps > kMaxFps) {
+            return usageError("--fps must be an integer from 1 to 100, not '" + values["--fps"] + "'");
+        }
+        request.fps = *fps;
     }
 
-    FrameBuffer outFrame(oldFrame.Width(), oldFrame.Height());
-    outFrame.Clear();
+    const std::unique_ptr<builder::DecodedPhoto> oldPhoto = DecodePhoto(values["--old"], err);
+    if (!oldPhoto) return 1;
+    const std::unique_ptr<builder::DecodedPhoto> newPhoto = DecodePhoto(values["--new"], err);
+    if (!newPhoto) return 1;
+    if (!screen) screen = Size{static_cast<int32_t>(oldPhoto->Width()), static_cast<int32_t>(oldPhoto->Height())};
+    FrameBuffer oldFrame, newFrame, outFrame;
+    if (!FitPhoto(*oldPhoto, values["--old"], *screen, oldFrame, err) ||
+        !FitPhoto(*newPhoto, values["--new"], *screen, newFrame, err) ||
+        !outFrame.Allocate(screen->width, screen->height)) {
+        return 1;
+    }
+
     SharedRandom().Seed(*seed);
-    TransitionEffect fx;
-    fx.Reset();
-    fx.SetFrame(oldFrame.Width(), oldFrame.Height(), kBytesPerPixel, kDuration);
-    fx.SetElapsed(*progress * kDuration);
-    fx.SetEffectNumber(*effect);
-    fx.RenderStep(oldFrame.Data(), newFrame.Data(), outFrame.Data());
+    RenderShowStep(request, oldFrame, newFrame, outFrame);
 
     std::string error;
     if (!WritePngFile(values["--out"], FrameToImage(outFrame), &error)) {
         err << "slideplayer step: " << error << "\n";
         return 1;
     }
-    out << values["--out"] << ": effect " << *effect << " (" << EffectName(*effect) << ") at progress " << *progress << ", "
-        << outFrame.Width() << " x " << outFrame.Height() << "\n";
+    out << values["--out"] << ": effect " << request.effect << " (" << EffectName(request.effect) << ") at progress "
+        << request.progress << ", " << outFrame.Width() << " x " << outFrame.Height() << "\n";
     return 0;
 }
 

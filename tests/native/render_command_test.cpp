@@ -26,6 +26,7 @@
 #include "player/engine/resample.h"
 #include "player/engine/transition_effect.h"
 #include "tests/native/run_program.h"
+#include "tests/native/show_fixture.h"
 
 namespace slide {
 namespace {
@@ -67,21 +68,6 @@ bool AllBlack(const FrameBuffer& frame) {
     return std::all_of(frame.Data(), frame.Data() + frame.ByteSize(), [](uint8_t b) { return b == 0; });
 }
 
-struct FrameLine {
-    std::string path;
-    double seconds;
-};
-
-// The "PATH  at T s" lines of the command's output, in order.
-std::vector<FrameLine> FrameLines(const std::string& out) {
-    std::vector<FrameLine> lines;
-    const std::regex line(R"((\S+frame_\d{5}\.png)  at (\d+\.\d{3}) s)");
-    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
-        lines.push_back({(*it)[1].str(), std::stod((*it)[2].str())});
-    }
-    return lines;
-}
-
 class RenderCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,34 +89,9 @@ protected:
     // Writes NAME.scr: some bytes standing for the Windows player, then the payload.
     std::string WriteShow(const std::string& name, int32_t frameWidth, int32_t frameHeight,
                           double playTime, const std::vector<std::vector<uint8_t>>& records) const {
-        PayloadHeader header;
-        header.effectNumbers = {kCrossFade};
-        header.imageCount = static_cast<int32_t>(records.size());
-        header.frameWidth = frameWidth;
-        header.frameHeight = frameHeight;
-        header.orderMode = 0;
-        header.playTime = playTime;
-        EXPECT_TRUE(header.SetSaverName(name));
-        VectorSink payload;
-        PayloadWriter writer(payload);
-        EXPECT_TRUE(writer.WriteHeader(header));
-        for (const auto& record : records) EXPECT_TRUE(writer.WriteRecord(record));
-        VectorSink file;
-        const std::vector<uint8_t> player = {'M', 'Z', 1, 2, 3, 0, 0, 7};
-        EXPECT_TRUE(WriteScreenSaverFile(file, player, payload.Bytes()));
         const std::string path = Path(name + ".scr");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.Bytes().data()), std::streamsize(file.Bytes().size()));
+        WriteShowFile(path, name, ShowSettings{frameWidth, frameHeight, playTime, {kCrossFade}}, records);
         return path;
-    }
-
-    static FrameBuffer ReadFrame(const std::string& path) {
-        RgbImage image;
-        std::string error;
-        FrameBuffer frame;
-        EXPECT_TRUE(ReadPngFile(path, image, &error)) << path << ": " << error;
-        EXPECT_TRUE(ImageToFrame(image, frame));
-        return frame;
     }
 
     fs::path dir_;

@@ -1,6 +1,7 @@
-// `slideplayer step` end to end: the real binary renders PNGs made here, and its output must
-// equal the step rendered in-process through the dispatcher; bad arguments and files give
-// clear errors and write nothing.
+// `slideplayer step` end to end: the real binary renders photos made here, and its output must
+// equal the step rendered in-process through the dispatcher and the frame `slideplayer render`
+// writes at the same moment of a show; bad arguments and files give clear errors and write
+// nothing.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "imaging/bmp_codec.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/linux_imaging_backend.h"
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
+#include "core/file_access.h"
 #include "core/frame_buffer.h"
+#include "core/photo_fitting.h"
 #include "player/engine/player_random.h"
 #include "player/engine/transition_effect.h"
 #include "tests/native/run_program.h"
+#include "tests/native/show_fixture.h"
 
 namespace slide {
 namespace {
@@ -58,10 +65,54 @@ protected:
         return frame;
     }
 
+    // `slideplayer step` at the moment `elapsed` seconds into the transition.
+    ProgramResult RunStepAt(int32_t effect, double elapsed, const std::string& oldPhoto,
+                            const std::string& newPhoto, std::vector<std::string> extra = {}) const {
+        char progress[40];
+        std::snprintf(progress, sizeof progress, "%.17g", elapsed / 1.5);
+        std::vector<std::string> args = {"step", "--effect", std::to_string(effect), "--progress", progress,
+                                         "--old", oldPhoto, "--new", newPhoto, "--out", Path("step.png")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    }
+
     fs::path dir_;
 };
 
-TEST_F(StepCommand, RendersTheSameStepAsTheEngine) {
+bool SameFrame(const FrameBuffer& a, const FrameBuffer& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Data(), a.Data() + a.ByteSize(), b.Data(), b.Data() + b.ByteSize());
+}
+
+// The elapsed time of transition step k in a show at 25 steps a second: 40 ms a step, summed
+// the way the render loop sums it.
+double StepElapsed(int k) {
+    double elapsed = 0.0;
+    for (int i = 0; i < k; ++i) elapsed = elapsed + 40 * 0.001;
+    return elapsed;
+}
+
+// What the show has on the screen `elapsed` seconds into a 1.5 s transition at 25 steps a
+// second, the generator seeded with `seed` when the transition starts: the steps before it
+// (every 40 ms) each draw what they draw, then the step at `elapsed` is the picture.
+FrameBuffer ShowStep(int32_t effect, double elapsed, uint32_t seed, const FrameBuffer& oldFrame,
+                     const FrameBuffer& newFrame) {
+    FrameBuffer out(oldFrame.Width(), oldFrame.Height());
+    SharedRandom().Seed(seed);
+    auto render = [&](double at) {
+        out.Clear();
+        TransitionEffect fx;
+        fx.SetFrame(out.Width(), out.Height(), 3, 1.5);
+        fx.SetElapsed(at);
+        fx.SetEffectNumber(effect);
+        fx.RenderStep(oldFrame.Data(), newFrame.Data(), out.Data());
+    };
+    for (int k = 0; StepElapsed(k) < elapsed; ++k) render(StepElapsed(k));
+    render(elapsed);
+    return out;
+}
+
+TEST_F(StepCommand, RendersTheStepTheShowHasOnTheScreen) {
     const int32_t w = 97, h = 61;  // odd width, rows of 291 bytes
     const FrameBuffer oldFrame = WritePhoto("a.png", w, h, 1);
     const FrameBuffer newFrame = WritePhoto("b.png", w, h, 2);
@@ -86,14 +137,7 @@ TEST_F(StepCommand, RendersTheSameStepAsTheEngine) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find("out.png"), std::string::npos) << r.out;
 
-        FrameBuffer expected(w, h);
-        expected.Clear();
-        SharedRandom().Seed(c.seed);
-        TransitionEffect fx;
-        fx.SetFrame(w, h, 3, 1.5);
-        fx.SetElapsed(c.progress * 1.5);
-        fx.SetEffectNumber(c.effect);
-        fx.RenderStep(oldFrame.Data(), newFrame.Data(), expected.Data());
+        const FrameBuffer expected = ShowStep(c.effect, c.progress * 1.5, c.seed, oldFrame, newFrame);
 
         RgbImage written;
         std::string error;
@@ -107,20 +151,116 @@ TEST_F(StepCommand, RendersTheSameStepAsTheEngine) {
     }
 }
 
+TEST_F(StepCommand, EveryEffectAtAStepOfTheShowIsTheFrameRenderWrites) {
+    // The mosaic needs 40 pixels on the shorter side. With 75 rows, step 10 (the show's elapsed
+    // time 0.39999999999999997 s, where P x 1.5 gives 0.4) is one row short of the wipe at 0.4 s.
+    const int32_t w = 64, h = 75;
+    WritePhoto("a.png", w, h, 11);
+    WritePhoto("b.png", w, h, 12);
+    std::vector<uint8_t> a, b;
+    ASSERT_TRUE(ReadWholeFile(Path("a.png"), a));
+    ASSERT_TRUE(ReadWholeFile(Path("b.png"), b));
+    ShowSettings settings{w, h, 2.0, {}};
+    for (uint32_t effect = 1; effect <= 37; ++effect) settings.effects.push_back(effect);
+    WriteShowFile(Path("all.scr"), "all", settings, {a, b});
+
+    // After the 50 ms start pause, cycle c holds its photo 0.5 s and then draws 38 steps of
+    // 40 ms (elapsed 0 to 1.48 s): 2.02 s and 40 frames a cycle, effect c + 1, from photo c mod 2.
+    const ProgramResult r = Run({"render", "--verbose", Path("all.scr"), "--out", Path("frames"),
+                                 "--seconds", "75"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<FrameLine> lines = FrameLines(r.out);
+    constexpr size_t kCycleFrames = 40;
+    ASSERT_GE(lines.size(), 37 * kCycleFrames);
+    for (int32_t effect = 1; effect <= 37; ++effect) {
+        const size_t cycle = size_t(effect - 1);
+        const std::string oldPhoto = Path(cycle % 2 == 0 ? "a.png" : "b.png");
+        const std::string newPhoto = Path(cycle % 2 == 0 ? "b.png" : "a.png");
+        for (const int k : {0, 10, 20, 37}) {
+            SCOPED_TRACE(::testing::Message() << "effect " << effect << " step " << k);
+            const FrameLine& line = lines[cycle * kCycleFrames + 1 + size_t(k)];
+            ASSERT_NEAR(line.seconds, 0.05 + 2.02 * double(cycle) + 0.5 + 0.04 * (k + 1), 1e-6);
+            const ProgramResult step = RunStepAt(effect, StepElapsed(k), oldPhoto, newPhoto);
+            ASSERT_EQ(step.exitCode, 0) << step.err;
+            EXPECT_TRUE(SameFrame(ReadFrame(Path("step.png")), ReadFrame(line.path)));
+        }
+    }
+}
+
+TEST_F(StepCommand, PhotosOfOtherFormatsAndSizesAreFittedAsABuildFitsThem) {
+    // A BMP and a PNG of other sizes and proportions than the screen, built into a show that
+    // stores them losslessly: step with the show's size gives the show's frames.
+    RgbImage wide;
+    wide.width = 80;
+    wide.height = 50;
+    wide.pixels.resize(80 * 50 * 3);
+    for (size_t i = 0; i < wide.pixels.size(); ++i) wide.pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+    FrameBuffer wideFrame;
+    ASSERT_TRUE(ImageToFrame(wide, wideFrame));
+    std::vector<uint8_t> bmp;
+    std::string error;
+    ASSERT_TRUE(EncodeBmp(wideFrame, bmp, &error)) << error;
+    std::ofstream(Path("wide.bmp"), std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+    WritePhoto("tall.png", 30, 40, 13);
+    const ProgramResult built = RunProgram(Quote(SLIDESMITH_PATH) + " build --quiet --name fitted --size 64x48 --seconds 2"
+                                           " --effects 19,22 --out " + Quote(dir_.string()) + " " +
+                                           Quote(Path("wide.bmp")) + " " + Quote(Path("tall.png")), dir_);
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    const ProgramResult r = Run({"render", "--verbose", Path("fitted.scr"), "--out", Path("frames"), "--seconds", "4.1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<FrameLine> lines = FrameLines(r.out);
+    ASSERT_GE(lines.size(), 80u) << r.out;
+    struct Case {
+        int32_t effect;
+        int k;
+        std::string oldPhoto, newPhoto;
+        size_t frame;
+    };
+    for (const Case& c : {Case{19, 30, "wide.bmp", "tall.png", 1 + 30}, Case{22, 10, "tall.png", "wide.bmp", 40 + 1 + 10}}) {
+        SCOPED_TRACE(c.effect);
+        const ProgramResult step = RunStepAt(c.effect, StepElapsed(c.k), Path(c.oldPhoto), Path(c.newPhoto), {"--size", "64x48"});
+        ASSERT_EQ(step.exitCode, 0) << step.err;
+        const FrameBuffer shown = ReadFrame(lines[c.frame].path);
+        EXPECT_TRUE(SameFrame(ReadFrame(Path("step.png")), shown));
+        EXPECT_EQ(shown.Pixel(0, 0)[0] | shown.Pixel(0, 0)[1] | shown.Pixel(0, 0)[2], 0) << "the bar beside the fitted photo is black";
+    }
+
+    // A JPEG: without --size the screen is photo A's size, and photo B is fitted to it.
+    FrameBuffer jpegSource(50, 50);
+    for (int32_t y = 0; y < 50; ++y) {
+        for (int32_t x = 0; x < 50; ++x) {
+            uint8_t* pixel = jpegSource.Pixel(x, y);
+            pixel[0] = static_cast<uint8_t>(x * 5);
+            pixel[1] = static_cast<uint8_t>(y * 5);
+            pixel[2] = static_cast<uint8_t>(200 - x - y);
+        }
+    }
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(jpegSource, 90, jpeg, &error)) << error;
+    std::ofstream(Path("square.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    LinuxImagingBackend imaging;
+    auto fitted = [&](const std::string& name) {
+        FrameBuffer frame(50, 50);
+        frame.Clear();
+        EXPECT_TRUE(builder::RenderPhotoToFrame(imaging, Path(name), frame, &error)) << error;
+        return frame;
+    };
+    for (const auto& [effect, expected] : {std::pair{5, fitted("square.jpg")}, std::pair{0, fitted("wide.bmp")}}) {
+        SCOPED_TRACE(effect);
+        const ProgramResult step = RunStepAt(effect, 0.0, Path("square.jpg"), Path("wide.bmp"));
+        ASSERT_EQ(step.exitCode, 0) << step.err;
+        EXPECT_NE(step.out.find("50 x 50"), std::string::npos) << step.out;
+        EXPECT_TRUE(SameFrame(ReadFrame(Path("step.png")), expected));
+    }
+}
+
 TEST_F(StepCommand, OptionsMayBeJoinedWithEqualsAndTheSeedDefaultsToOne) {
     const FrameBuffer oldFrame = WritePhoto("a.png", 40, 30, 3);
     const FrameBuffer newFrame = WritePhoto("b.png", 40, 30, 4);
     const ProgramResult r = Run({"step", "--effect=19", "--progress=1", "--old=" + Path("a.png"),
                           "--new=" + Path("b.png"), "--out=" + Path("out.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    FrameBuffer expected(40, 30);
-    expected.Clear();
-    SharedRandom().Seed(1);
-    TransitionEffect fx;
-    fx.SetFrame(40, 30, 3, 1.5);
-    fx.SetElapsed(1.5);
-    fx.SetEffectNumber(19);
-    fx.RenderStep(oldFrame.Data(), newFrame.Data(), expected.Data());
+    const FrameBuffer expected = ShowStep(19, 1.5, 1, oldFrame, newFrame);
     RgbImage written;
     ASSERT_TRUE(ReadPngFile(Path("out.png"), written, nullptr));
     FrameBuffer actual;
@@ -131,7 +271,6 @@ TEST_F(StepCommand, OptionsMayBeJoinedWithEqualsAndTheSeedDefaultsToOne) {
 TEST_F(StepCommand, BadArgumentsAndFilesGiveClearErrorsAndWriteNothing) {
     WritePhoto("a.png", 40, 30, 5);
     WritePhoto("b.png", 40, 30, 6);
-    WritePhoto("wide.png", 41, 30, 7);
     std::ofstream(Path("text.png")) << "this is not a picture\n";
     const std::string a = Path("a.png"), b = Path("b.png"), out = Path("out.png");
     auto with = [&](std::vector<std::string> extra) {
@@ -146,8 +285,11 @@ TEST_F(StepCommand, BadArgumentsAndFilesGiveClearErrorsAndWriteNothing) {
     };
     const Case cases[] = {
         {with({"--effect", "5", "--progress", "0.5", "--old", Path("missing.png"), "--new", b, "--out", out}), 1, "missing.png"},
-        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", Path("text.png"), "--out", out}), 1, "not a PNG"},
-        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", Path("wide.png"), "--out", out}), 2, "same size"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", Path("text.png"), "--out", out}), 1, "text.png: not a JPEG, PNG or BMP picture"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--size", "0x30"}), 2, "--size must be WIDTHxHEIGHT"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--size", "16384x16384"}), 2, "--size must be WIDTHxHEIGHT"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--fps", "0"}), 2, "--fps must be an integer from 1 to 100"},
+        {with({"--effect", "5", "--progress", "0.5", "--old", a, "--new", b, "--out", out, "--fps", "101"}), 2, "--fps must be an integer from 1 to 100"},
         {with({"--effect", "5", "--progress", "1.5", "--old", a, "--new", b, "--out", out}), 2, "--progress must be from 0 to 1"},
         {with({"--effect", "5", "--progress", "-0.01", "--old", a, "--new", b, "--out", out}), 2, "--progress must be from 0 to 1"},
         {with({"--effect", "5", "--progress", "half", "--old", a, "--new", b, "--out", out}), 2, "--progress must be a number"},
