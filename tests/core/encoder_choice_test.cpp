@@ -33,30 +33,31 @@ TEST(EncoderPattern, IsTheLowerCasedTextFromTheLastDotOrTheWholeArgument) {
 struct ChoiceCase {
     const char* argument;
     bool found;
+    int index;  // the encoder's place in the standard set, -1 for none
     const char* mimeType;
     EncoderParameter parameter;
 };
 
 TEST(ChooseEncoder, FirstEncoderWhoseTypeOrExtensionListMatchesWins) {
     const ChoiceCase cases[] = {
-        {R"(c:\temp\Holiday.JPG)", true, "image/jpeg", EncoderParameter::Quality},
-        {"/tmp/photo.jpeg", true, "image/jpeg", EncoderParameter::Quality},
-        {"x.jpe", true, "image/jpeg", EncoderParameter::Quality},
-        {"x.JFIF", true, "image/jpeg", EncoderParameter::Quality},
-        {R"(C:\Temp\scan.png)", true, "image/png", EncoderParameter::None},
-        {"photo.bmp", true, "image/bmp", EncoderParameter::None},
-        {"photo.dib", true, "image/bmp", EncoderParameter::None},
-        {"photo.gif", true, "image/gif", EncoderParameter::None},
-        {"photo.tif", true, "image/tiff", EncoderParameter::Compression},
-        {"photo.TIFF", true, "image/tiff", EncoderParameter::Compression},
-        {"image/jpeg", true, "image/jpeg", EncoderParameter::Quality},
-        {"image/tiff", true, "image/tiff", EncoderParameter::Compression},
+        {R"(c:\temp\Holiday.JPG)", true, 1, "image/jpeg", EncoderParameter::Quality},
+        {"/tmp/photo.jpeg", true, 1, "image/jpeg", EncoderParameter::Quality},
+        {"x.jpe", true, 1, "image/jpeg", EncoderParameter::Quality},
+        {"x.JFIF", true, 1, "image/jpeg", EncoderParameter::Quality},
+        {R"(C:\Temp\scan.png)", true, 4, "image/png", EncoderParameter::None},
+        {"photo.bmp", true, 0, "image/bmp", EncoderParameter::None},
+        {"photo.dib", true, 0, "image/bmp", EncoderParameter::None},
+        {"photo.gif", true, 2, "image/gif", EncoderParameter::None},
+        {"photo.tif", true, 3, "image/tiff", EncoderParameter::Compression},
+        {"photo.TIFF", true, 3, "image/tiff", EncoderParameter::Compression},
+        {"image/jpeg", true, 1, "image/jpeg", EncoderParameter::Quality},
+        {"image/tiff", true, 3, "image/tiff", EncoderParameter::Compression},
         // Substring matches: "*.jp" lies in the JPEG list, "*.t" first in the TIFF list.
-        {"photo.jp", true, "image/jpeg", EncoderParameter::Quality},
-        {"photo.t", true, "image/tiff", EncoderParameter::Compression},
-        {"photo.webp", false, "", EncoderParameter::None},
-        {R"(C:\Users\a.b\Temp\photo)", false, "", EncoderParameter::None},
-        {"image/webp", false, "", EncoderParameter::None},
+        {"photo.jp", true, 1, "image/jpeg", EncoderParameter::Quality},
+        {"photo.t", true, 3, "image/tiff", EncoderParameter::Compression},
+        {"photo.webp", false, -1, "", EncoderParameter::None},
+        {R"(C:\Users\a.b\Temp\photo)", false, -1, "", EncoderParameter::None},
+        {"image/webp", false, -1, "", EncoderParameter::None},
     };
     const auto encoders = StandardSet();
     for (const ChoiceCase& c : cases) {
@@ -67,9 +68,12 @@ TEST(ChooseEncoder, FirstEncoderWhoseTypeOrExtensionListMatchesWins) {
         EXPECT_EQ(choice.Parameter(), c.parameter);
         EXPECT_EQ(choice.quality, 90);
         EXPECT_EQ(choice.compression, 2);
+        ClassId id{};
         if (c.found) {
-            EXPECT_EQ(choice.encoderId, encoders[choice.index].classId);
+            EXPECT_EQ(choice.index, size_t(c.index));
+            id[0] = static_cast<uint8_t>(0xA0 + c.index);
         }
+        EXPECT_EQ(choice.encoderId, id);
     }
 }
 

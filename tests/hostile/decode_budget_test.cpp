@@ -519,6 +519,62 @@ TEST(PngFitting, RowByRowGivesTheSameFrameAsTheWholePicture) {
     }
 }
 
+// Known pixels: an RGB picture (plain and interlaced) of MakePng's pattern decodes to the
+// pattern; fitted to a frame of its own size it is the pattern turned bottom-up in blue,
+// green, red, and at twice the frame's size fitted pixel (x, y) is the pattern's
+// (2x, H - 1 - 2y).
+TEST(PngFitting, RgbPicturesFitToTheirOwnPixels) {
+    const PngKind kinds[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, false},
+        {"interlaced RGB", PNG_COLOR_TYPE_RGB, 8, true},
+    };
+    const auto pattern = [](uint32_t x, uint32_t y, uint32_t channel) {
+        const uint32_t i = x * 3 + channel;
+        return uint8_t((i * 29 + y * 53 + (i * y) % 17) & 0xFF);
+    };
+    struct Size {
+        uint32_t w, h, step;  // the picture, and the source pixels per fitted pixel
+    } sizes[] = {{57, 43, 1}, {114, 86, 2}};
+    constexpr int32_t kFrameW = 57, kFrameH = 43;
+    for (const PngKind& kind : kinds) {
+        for (const Size& s : sizes) {
+            SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(s.w) + " x " + std::to_string(s.h));
+            const std::vector<uint8_t> png = MakePng(kind, s.w, s.h);
+            FrameBuffer frame(kFrameW, kFrameH);
+            frame.Clear();
+            std::string error;
+            ASSERT_TRUE(FitPngToFrame(png.data(), png.size(), frame, &error)) << error;
+            size_t wrong = 0;
+            for (int32_t y = 0; y < kFrameH; ++y) {
+                for (int32_t x = 0; x < kFrameW; ++x) {
+                    const uint32_t sx = uint32_t(x) * s.step, sy = s.h - 1 - uint32_t(y) * s.step;
+                    const uint8_t* p = frame.Pixel(x, y);
+                    if (p[0] != pattern(sx, sy, 2) || p[1] != pattern(sx, sy, 1) || p[2] != pattern(sx, sy, 0)) {
+                        ++wrong;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+
+            // The whole picture, top-down in blue, green, red, alpha.
+            BgraImage whole;
+            ASSERT_TRUE(DecodeImageBytes(png.data(), png.size(), whole, &error)) << error;
+            ASSERT_EQ(whole.width, s.w);
+            ASSERT_EQ(whole.height, s.h);
+            wrong = 0;
+            for (uint32_t y = 0; y < s.h; ++y) {
+                for (uint32_t x = 0; x < s.w; ++x) {
+                    const uint8_t* p = whole.Row(y) + 4 * x;
+                    if (p[0] != pattern(x, y, 2) || p[1] != pattern(x, y, 1) || p[2] != pattern(x, y, 0) || p[3] != 255) {
+                        ++wrong;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << "decoded whole";
+        }
+    }
+}
+
 TEST(PngFitting, DamagedDataIsRefusedAndBuildsReadOnlyTheRowsTheySample) {
     const std::vector<uint8_t> png = MakePng({"RGB", PNG_COLOR_TYPE_RGB, 8, false}, 64, 64);
     FrameBuffer frame(32, 32);

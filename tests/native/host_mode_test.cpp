@@ -291,6 +291,58 @@ TEST_F(HostMode, RootDrawsOverTheWholeScreen) {
     EXPECT_EQ(EndWith(SIGTERM), 0) << Log();
 }
 
+// --window and --fullscreen are the user's own choice: the player opens a window of its own
+// even when a host's XSCREENSAVER_WINDOW is in the environment, and the host's window is left
+// alone.
+TEST_F(HostMode, AnExplicitWindowOrFullScreenWinsOverTheHostsVariable) {
+    struct Case {
+        std::vector<std::string> options;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {{"--window", "100x80"}, 100, 80},
+        {{"--fullscreen"}, kScreenWidth, kScreenHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        const Window host = MakeHostWindow(90, 70);
+        const FrameBuffer grey = [] {
+            FrameBuffer frame(90, 70);
+            std::fill(frame.Data(), frame.Data() + frame.ByteSize(), uint8_t(0x80));
+            return frame;
+        }();
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", host);
+        StartPlayer(c.options, id);
+        // The player's own window: a viewable top-level window other than the host's.
+        Window own = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (own == 0 && Clock::now() < deadline) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+                for (unsigned i = 0; i < count; ++i) {
+                    XWindowAttributes a{};
+                    if (children[i] != host && XGetWindowAttributes(display_, children[i], &a) &&
+                        a.map_state == IsViewable && a.c_class == InputOutput) {
+                        own = children[i];
+                    }
+                }
+                XFree(children);
+            }
+            if (own == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_NE(own, 0u) << "no window of the player's own; " << Log();
+        EXPECT_EQ(WaitForPicture(own, OnScreen(photo0_, c.width, c.height)), 0u) << Log();
+        if (c.width < kScreenWidth) {
+            EXPECT_EQ(Differences(host, grey), 0u) << "the host's window was drawn into";
+        }
+        EXPECT_EQ(EndWith(SIGTERM), 0) << Log();
+        XDestroyWindow(display_, host);
+        XSync(display_, False);
+    }
+}
+
 TEST_F(HostMode, WindowsThatCannotBeUsedAreRefused) {
     struct Case {
         std::vector<std::string> options;

@@ -1,6 +1,8 @@
 #pragma once
 // An Xvfb of a test's own, on a display number the server picks itself (-displayfd), so tests
-// never meet another program's windows. Name() is empty when it could not be started.
+// never meet another program's windows. Name() is empty when it could not be started. The
+// server does not reset when its last client goes (-noreset): a test that connects while it
+// resets would find no server.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +29,7 @@ public:
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 2);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

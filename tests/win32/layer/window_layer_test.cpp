@@ -87,6 +87,20 @@ TEST(WindowLayer, TableHandlesItsMessagesAndTheRestGetsDefaultProcessing) {
     EXPECT_EQ(window.Handle(), nullptr);
 }
 
+// The id names a child among its parent's controls; a top-level window has a menu instead of
+// an id, and an id given for one never becomes its menu.
+TEST(WindowLayer, CreateGivesAChildItsIdAndATopLevelWindowNoMenu) {
+    EnsureClass();
+    TableWindow popup, overlapped, child;
+    ASSERT_TRUE(popup.Create(kClass, L"", WS_POPUP, 0, RECT{0, 0, 200, 100}, nullptr, 5));
+    EXPECT_EQ(GetMenu(popup.Handle()), nullptr);
+    ASSERT_TRUE(overlapped.Create(kClass, L"", WS_OVERLAPPEDWINDOW, 0, RECT{0, 0, 200, 100}, nullptr, 6));
+    EXPECT_EQ(GetMenu(overlapped.Handle()), nullptr);
+    ASSERT_TRUE(child.Create(kClass, L"", WS_CHILD, 0, RECT{0, 0, 20, 10}, popup.Handle(), 7));
+    EXPECT_EQ(GetDlgCtrlID(child.Handle()), 7);
+    EXPECT_EQ(GetDlgItem(popup.Handle(), 7), child.Handle());
+}
+
 TEST(WindowLayer, SubclassedControlKeepsItsOwnProcessingAndIsGivenBack) {
     EnsureClass();
     TableWindow parent;
