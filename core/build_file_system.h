@@ -7,6 +7,7 @@
 // another user's choosing can be changed by a build.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,14 +19,19 @@ namespace slide::builder {
 // Other (the name is taken, but there is no file).
 enum class PathKind { Missing, File, Folder, Other };
 
-// A file being written.
-class OutputFile {
+// A file being written, and read back through the same handle (never again by its name,
+// which another program may have taken meanwhile). While it is open it carries the build
+// lock (flock on Linux, LockFileEx on Windows): other builds see that it is in use and leave
+// it alone; the system drops the lock when the file is closed or the program dies.
+class OutputFile : public ReadableFile {
 public:
-    virtual ~OutputFile() = default;
     virtual bool Write(const void* data, size_t count) = 0;           // at the end
     virtual bool WriteAt(uint64_t offset, const void* data, size_t count) = 0;
+    // Size(): the bytes written so far; ReadAt reads them back.
     // Puts everything written so far on the disk itself (not only into the system's cache).
     virtual bool Flush() = 0;
+    // Whether `path` names this very file now (and not another file put at that name since).
+    virtual bool IsAt(const std::string& path) = 0;
     // Closes; false when this or any earlier write failed.
     virtual bool Close() = 0;
 };
@@ -50,6 +56,11 @@ public:
     // Opens a regular file for reading; nullptr for anything else.
     virtual std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
+    // Removes a leftover of an earlier build: `path` is removed only when it is a regular file
+    // of this user's, no running build holds its lock, and `isOurs` recognises its contents.
+    // The lock is held from the look until the removal, and a file put at that name meanwhile
+    // is never the one removed. False (with LastError) when the file stays.
+    virtual bool RemoveLeftover(const std::string& path, const std::function<bool(ReadableFile&)>& isOurs) = 0;
     // Moves `from` over `to`, replacing `to` if it exists; the move itself is on the disk when
     // this returns.
     virtual bool MoveReplacing(const std::string& from, const std::string& to) = 0;
@@ -69,6 +80,7 @@ public:
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
+    bool RemoveLeftover(const std::string& path, const std::function<bool(ReadableFile&)>& isOurs) override;
     bool MoveReplacing(const std::string& from, const std::string& to) override;
     // The calling thread's latest failure: several threads may build with one file system.
     std::string LastError() const override;

@@ -67,7 +67,11 @@ std::unique_ptr<ReadableFile> OpenRegularFile(const std::string& path, std::stri
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_unique<DescriptorFile>(fd, static_cast<uint64_t>(st.st_size));
+    return AdoptDescriptor(fd, static_cast<uint64_t>(st.st_size));
+}
+
+std::unique_ptr<ReadableFile> AdoptDescriptor(int fd, uint64_t size) {
+    return std::make_unique<DescriptorFile>(fd, size);
 }
 
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& problem) {

@@ -16,6 +16,9 @@ namespace slide {
 // otherwise.
 std::unique_ptr<ReadableFile> OpenRegularFile(const std::string& path, std::string& problem);
 
+// Reads through an open descriptor, which it closes at the end; `size` is the file's size.
+std::unique_ptr<ReadableFile> AdoptDescriptor(int fd, uint64_t size);
+
 // Reads a whole regular file; false with a one-line `problem`.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& problem);
 

@@ -1,5 +1,6 @@
 // The build's file operations on Linux.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,11 +24,39 @@ std::string Folder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The build lock on an open file; waits while another build looks at the file.
+bool LockExclusive(int fd, bool wait) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
 class DescriptorOutputFile final : public OutputFile {
 public:
     explicit DescriptorOutputFile(int fd) : fd_(fd) {}
     ~DescriptorOutputFile() override {
         if (fd_ >= 0) close(fd_);
+    }
+    uint64_t Size() const override { return end_; }
+    bool ReadAt(uint64_t offset, void* destination, size_t count) override {
+        if (fd_ < 0 || offset > end_ || count > end_ - offset) return false;
+        auto* p = static_cast<uint8_t*>(destination);
+        while (count > 0) {
+            const ssize_t n = pread(fd_, p, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            offset += static_cast<uint64_t>(n);
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool IsAt(const std::string& path) override {
+        struct stat mine {}, named {};
+        return fd_ >= 0 && fstat(fd_, &mine) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(mine, named);
     }
     bool Write(const void* data, size_t count) override {
         if (!WriteAll(end_, data, count)) return false;
@@ -130,9 +159,18 @@ bool StdFileSystem::FileSize(const std::string& path, uint64_t& size) {
 std::unique_ptr<OutputFile> StdFileSystem::CreateExclusive(const std::string& path) {
     // O_EXCL: never an existing file, and with O_CREAT never through a symbolic link either;
     // O_NOFOLLOW says the latter once more for systems that read O_EXCL loosely.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Opened for reading too: the build reads its files back through this descriptor.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         tLastError = std::strerror(errno);
+        return nullptr;
+    }
+    // Locked before anything is written: a build that looks at the file meanwhile finds it
+    // empty (so not a leftover) and holds the lock only for that look.
+    if (!LockExclusive(fd, true)) {
+        tLastError = std::strerror(errno);
+        close(fd);
+        unlink(path.c_str());
         return nullptr;
     }
     return std::make_unique<DescriptorOutputFile>(fd);
@@ -149,6 +187,39 @@ bool StdFileSystem::RemoveFile(const std::string& path) {
     if (unlink(path.c_str()) == 0) return true;
     tLastError = std::strerror(errno);
     return false;
+}
+
+bool StdFileSystem::RemoveLeftover(const std::string& path, const std::function<bool(ReadableFile&)>& isOurs) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        tLastError = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        tLastError = "not a regular file of this user's";
+        close(fd);
+        return false;
+    }
+    if (!LockExclusive(fd, false)) {
+        tLastError = "a running build holds it";
+        close(fd);
+        return false;
+    }
+    // Closes the descriptor, and so drops the lock, when the look is over.
+    const std::unique_ptr<ReadableFile> file = AdoptDescriptor(fd, static_cast<uint64_t>(st.st_size));
+    if (!isOurs(*file)) {
+        tLastError = "not a leftover of a build";
+        return false;
+    }
+    // Whoever removed this file and put another at its name did so under the lock we now
+    // hold: the name must still lead to the file we looked at.
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0 || !SameFile(st, named)) {
+        tLastError = "another file took its name";
+        return false;
+    }
+    return RemoveFile(path);
 }
 
 bool StdFileSystem::MoveReplacing(const std::string& from, const std::string& to) {

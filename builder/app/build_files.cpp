@@ -24,6 +24,31 @@ std::string ChooseFreeFileName(BuildFileSystem& files, const std::string& folder
     return candidate;
 }
 
+std::unique_ptr<OutputFile> CreateOwnFile(BuildFileSystem& files, const std::string& folder, const std::string& name,
+                                          const std::string& extension,
+                                          const std::function<bool(ReadableFile&)>& isOurs, std::string& path) {
+    path.clear();
+    for (int k = 0; k <= 999; ++k) {
+        std::string candidate = folder + name;
+        if (k > 0) candidate.append("~").append(std::to_string(k));
+        candidate.append(extension);
+        const PathKind kind = files.Kind(candidate);
+        if (kind != PathKind::Missing && !(kind == PathKind::File && files.RemoveLeftover(candidate, isOurs))) {
+            continue;
+        }
+        std::unique_ptr<OutputFile> file = files.CreateExclusive(candidate);
+        if (file) {
+            path = candidate;
+            return file;
+        }
+        if (files.Kind(candidate) == PathKind::Missing) {  // not taken: it cannot be created here
+            path = candidate;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 bool BeginsWithWorkingHeader(ReadableFile& file, const std::string& name) {
     uint8_t b[4];
     if (!file.ReadAt(0, b, 4)) return false;

@@ -4,6 +4,7 @@
 // chunked copy of the payload.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,26 +51,14 @@ struct ChunkCopy {
 ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Sleeper& sleeper,
                        int32_t pauseMs);
 
-// The first of `name` + `extension`, `name`~1 + `extension` ... that is free, or that holds a
-// leftover of an earlier build (`isOurs`), which is removed. Files of anyone else's stay
-// untouched. Empty when none of the names can be used.
-template <typename IsOurs>
-std::string ChooseOwnFileName(BuildFileSystem& files, const std::string& folder,
-                              const std::string& name, const std::string& extension, IsOurs isOurs) {
-    for (int k = 0; k <= 999; ++k) {
-        std::string candidate = folder + name;
-        if (k > 0) candidate.append("~").append(std::to_string(k));
-        candidate.append(extension);
-        const PathKind kind = files.Kind(candidate);
-        if (kind == PathKind::Missing) return candidate;
-        if (kind != PathKind::File) continue;
-        std::unique_ptr<ReadableFile> existing = files.OpenForRead(candidate);
-        const bool ours = existing && isOurs(*existing);
-        existing.reset();
-        if (ours && files.RemoveFile(candidate)) return candidate;
-    }
-    return {};
-}
+// Creates the first of `name` + `extension`, `name`~1 + `extension` ... that is free, or that
+// holds a leftover of an earlier build that no longer runs (`isOurs`), which is removed first.
+// Files of anyone else's, and the files of builds still running, stay untouched; a name that
+// another build takes at the same moment is passed over. `path` receives the name used;
+// nullptr when no name can be used (`path` empty) or the file cannot be created.
+std::unique_ptr<OutputFile> CreateOwnFile(BuildFileSystem& files, const std::string& folder, const std::string& name,
+                                          const std::string& extension,
+                                          const std::function<bool(ReadableFile&)>& isOurs, std::string& path);
 
 // Waits up to `timeoutMs` for `path` to exist, looking every 10 ms.
 bool WaitForFile(BuildFileSystem& files, Sleeper& sleeper, const std::string& path,

@@ -88,13 +88,6 @@ private:
         }
         const std::string& name = req_.nameText;
         result_.resultPath = req_.outputFolder + name + ".scr";
-        // A <name>.tmp of the user's own stays; one left by an earlier build of this name is
-        // replaced.
-        result_.workingPath = ChooseOwnFileName(p_.files, req_.outputFolder, name, ".tmp",
-                                                [&](ReadableFile& f) { return BeginsWithWorkingHeader(f, name); });
-        if (result_.workingPath.empty()) {
-            return Fail("no free name for the working file beside " + Quoted(result_.resultPath));
-        }
 
         PayloadHeader header;
         if (req_.effectNumbers.empty()) {
@@ -109,9 +102,17 @@ private:
         header.playTime = static_cast<double>(req_.playSeconds);
         header.SetSaverName(name);
 
-        working_ = p_.files.CreateExclusive(result_.workingPath);
-        if (!working_) return Fail(CannotWrite(result_.workingPath));
-        workingCreated_ = true;
+        // A <name>.tmp of the user's own stays, and so does one that another build of this name
+        // is writing now; one left by an earlier build of this name is replaced.
+        working_ = CreateOwnFile(p_.files, req_.outputFolder, name, ".tmp",
+                                 [&](ReadableFile& f) { return BeginsWithWorkingHeader(f, name); },
+                                 result_.workingPath);
+        if (!working_) {
+            if (result_.workingPath.empty()) {
+                return Fail("no free name for the working file beside " + Quoted(result_.resultPath));
+            }
+            return Fail(CannotWrite(result_.workingPath));
+        }
         OutputFileSink sink(*working_);
         PayloadWriter writer(sink);
         if (!writer.WriteHeader(header)) return Fail(CannotWrite(result_.workingPath));
@@ -174,9 +175,6 @@ private:
                 return Fail(CannotWrite(result_.workingPath));
             }
         }
-        const bool closed = working_->Close();
-        working_.reset();
-        if (!closed) return Fail(CannotWrite(result_.workingPath));
         return WriteResult();
     }
 
@@ -260,50 +258,55 @@ private:
     }
 
     // Player program, L, payload, L into a new file beside the result, flushed to the disk,
-    // then moved over the result.
+    // then moved over the result. Both files stay open (and locked) until the move is done: no
+    // other build takes either of them for a leftover meanwhile, and the payload is read from
+    // this build's own working file, whatever has its name.
     bool WriteResult() {
         const std::string& name = req_.nameText;
         std::string error;
         const std::span<const uint8_t> program = p_.player.Bytes(&error);
         if (program.empty()) return Fail("the player program could not be written: " + error);
         // A staging file left by a build that was killed is ours to replace; anything else of
-        // that name stays.
-        staging_ = ChooseOwnFileName(p_.files, req_.outputFolder, name, ".new",
-                                     [&](ReadableFile& f) { return BeginsWithPlayer(f, program); });
-        if (staging_.empty()) return Fail("no free file name beside " + Quoted(result_.resultPath));
-        auto out = p_.files.CreateExclusive(staging_);
-        if (!out) return Fail(CannotWrite(staging_));
-        stagingCreated_ = true;
-        if (!out->Write(program.data(), program.size())) return Fail(CannotWrite(staging_));
-        uint64_t length = 0;
-        if (!p_.files.FileSize(result_.workingPath, length)) {
-            return Fail("the working file " + Quoted(result_.workingPath) + " cannot be read: " +
-                        p_.files.LastError());
+        // that name, another running build's among it, stays.
+        staging_ = CreateOwnFile(p_.files, req_.outputFolder, name, ".new",
+                                 [&](ReadableFile& f) { return BeginsWithPlayer(f, program); }, stagingPath_);
+        if (!staging_) {
+            if (stagingPath_.empty()) return Fail("no free file name beside " + Quoted(result_.resultPath));
+            return Fail(CannotWrite(stagingPath_));
         }
+        OutputFile& out = *staging_;
+        if (!out.Write(program.data(), program.size())) return Fail(CannotWrite(stagingPath_));
+        const uint64_t length = working_->Size();
         if (length > UINT32_MAX) return Fail("the payload is larger than 4 GB");
-        auto in = p_.files.OpenForRead(result_.workingPath);
-        if (!in) {
-            return Fail("the working file " + Quoted(result_.workingPath) + " cannot be read: " +
-                        p_.files.LastError());
-        }
         const auto l = static_cast<uint32_t>(length);
-        if (!WriteU32(*out, l)) return Fail(CannotWrite(staging_));
-        if (!CopyInChunks(*in, length, *out, p_.sleeper, req_.pauses.perChunkMs).ok) {
-            return Fail(CannotWrite(staging_));
+        if (!WriteU32(out, l)) return Fail(CannotWrite(stagingPath_));
+        if (!CopyInChunks(*working_, length, out, p_.sleeper, req_.pauses.perChunkMs).ok) {
+            return Fail(CannotWrite(stagingPath_));
         }
         // On the disk before it takes the result's name: a power cut never leaves a
         // half-written screen saver in place of the old one.
-        if (!WriteU32(*out, l) || !out->Flush() || !out->Close()) return Fail(CannotWrite(staging_));
-        out.reset();
-        in.reset();
-        if (!p_.files.MoveReplacing(staging_, result_.resultPath)) {
+        if (!WriteU32(out, l) || !out.Flush()) return Fail(CannotWrite(stagingPath_));
+        // The working file's name is still this build's while it is open.
+        p_.files.RemoveFile(result_.workingPath);
+        const bool closed = working_->Close();
+        working_.reset();
+        if (!closed) return Fail(CannotWrite(result_.workingPath));
+        if (!p_.files.MoveReplacing(stagingPath_, result_.resultPath)) {
             return Fail("the finished screen saver could not be moved to " +
                         Quoted(result_.resultPath) + ": " + p_.files.LastError());
         }
-        stagingCreated_ = false;
-        RemoveIfExists(result_.workingPath);
-        workingCreated_ = false;
+        // When another build of this name moved its file over the result since, the later
+        // move wins: this build says so instead of claiming the other's file.
+        const bool inPlace = out.IsAt(result_.resultPath);
+        out.Close();  // flushed before the move: closing has nothing left to fail on
+        staging_.reset();
         SetProgress(0);
+        if (!inPlace) {
+            result_.outcome = BuildOutcome::Replaced;
+            result_.message = "The screen saver " + Quoted(result_.resultPath) +
+                              " was built, but another build of " + Quoted(name) + " replaced this one.";
+            return false;
+        }
         if (p_.installer) p_.installer->Install(result_.resultPath);
         result_.outcome = BuildOutcome::Built;
         return true;
@@ -337,11 +340,16 @@ private:
     }
 
     // Ends the build: nothing half-written stays behind, an existing screen saver is untouched.
+    // Each file is removed while it is still open, so its name is still this build's.
     bool Fail(const std::string& why) {
+        if (working_) RemoveIfExists(result_.workingPath);
         if (working_) working_->Close();
         working_.reset();
-        if (workingCreated_) RemoveIfExists(result_.workingPath);
-        if (stagingCreated_) RemoveIfExists(staging_);
+        if (staging_) {
+            RemoveIfExists(stagingPath_);
+            staging_->Close();
+            staging_.reset();
+        }
         result_.outcome = BuildOutcome::Failed;
         result_.message = "The screen saver could not be built: " + why;
         return false;
@@ -366,12 +374,11 @@ private:
     const BuildRequest& req_;
     BuildPorts& p_;
     BuildResult result_;
-    std::unique_ptr<OutputFile> working_;
-    bool workingCreated_ = false;
+    std::unique_ptr<OutputFile> working_;  // open (and locked) from its creation to its removal
     std::string privateFolder_;  // made for this build inside the temporary folder
     std::vector<std::string> workerFolders_;  // inside it, one per worker when there are several
-    std::string staging_;
-    bool stagingCreated_ = false;
+    std::unique_ptr<OutputFile> staging_;  // the finished file, until it is in place
+    std::string stagingPath_;
 };
 
 }  // namespace

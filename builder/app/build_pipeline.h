@@ -145,6 +145,7 @@ enum class BuildOutcome {
     AlreadyBusy,         // another build runs; nothing done
     Stopped,             // stop request seen in the photo loop; the working file stays
     Failed,              // a file could not be written or no photo could be stored
+    Replaced,            // written and moved into place, but another build's file took its place since
 };
 
 struct BuildResult {

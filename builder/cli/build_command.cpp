@@ -382,8 +382,13 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     const BuildResult result = RunBuild(request, ports, busy);
     if (!quiet) progress.Finish(result.outcome == BuildOutcome::Built);
     if (result.outcome == BuildOutcome::Stopped) {
-        // The working file is this build's own (created new); nothing of the build stays.
-        if (!result.workingPath.empty()) files.RemoveFile(result.workingPath);
+        // The working file is this build's own (created new); nothing of the build stays. It is
+        // closed by now, so another build may have taken its name meanwhile: only our leftover
+        // goes.
+        if (!result.workingPath.empty()) {
+            files.RemoveLeftover(result.workingPath,
+                                 [&](ReadableFile& f) { return BeginsWithWorkingHeader(f, request.nameText); });
+        }
         err << "slidesmith build: stopped; " << result.resultPath << " was not written\n";
         return 128 + stop.Signal();
     }

@@ -20,22 +20,83 @@ std::string ErrorText(DWORD code) {
     return message;
 }
 
+// Reads `count` bytes at `offset` through a handle.
+bool ReadHandleAt(HANDLE file, uint64_t offset, void* destination, size_t count) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
+    auto* p = static_cast<uint8_t*>(destination);
+    while (count > 0) {
+        const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+        DWORD read = 0;
+        if (!ReadFile(file, p, chunk, &read, nullptr) || read != chunk) return false;
+        p += chunk;
+        count -= chunk;
+    }
+    return true;
+}
+
+// The build lock: one byte far past the end of any file we write, so that locking it blocks
+// no one's reading of the file itself.
+bool LockBuild(HANDLE file, bool wait) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    return LockFileEx(file, flags, 0, 1, 0, &at) != 0;
+}
+
+// Which file a handle leads to: its volume and its number there.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool known = false;
+    bool operator==(const FileIdentity& o) const {
+        return known && o.known && volume == o.volume && indexHigh == o.indexHigh && indexLow == o.indexLow;
+    }
+};
+
+FileIdentity IdentityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return {};
+    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
+}
+
+// A handle that only names a file (no access to its data), for comparing which file it is.
+HANDLE OpenToCompare(const std::string& path) {
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 class Win32OutputFile final : public OutputFile {
 public:
-    Win32OutputFile(HANDLE file, std::string* lastError) : file_(file), lastError_(lastError) {}
+    // The identity is taken at once: Wine reports no volume for a handle whose file was
+    // moved since it was opened.
+    Win32OutputFile(HANDLE file, std::string* lastError)
+        : file_(file), lastError_(lastError), identity_(IdentityOf(file)) {}
     ~Win32OutputFile() override {
         if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     }
-    bool Write(const void* data, size_t count) override {
-        LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(file_, zero, nullptr, FILE_END)) return Fail();
-        return WriteAll(data, count);
+    uint64_t Size() const override { return end_; }
+    bool ReadAt(uint64_t offset, void* destination, size_t count) override {
+        if (file_ == INVALID_HANDLE_VALUE || offset > end_ || count > end_ - offset) return false;
+        return ReadHandleAt(file_, offset, destination, count);
     }
+    bool IsAt(const std::string& path) override {
+        HANDLE named = OpenToCompare(path);
+        if (named == INVALID_HANDLE_VALUE) return false;
+        const bool same = file_ != INVALID_HANDLE_VALUE && IdentityOf(named) == identity_;
+        CloseHandle(named);
+        return same;
+    }
+    bool Write(const void* data, size_t count) override { return WriteAt(end_, data, count); }
     bool WriteAt(uint64_t offset, const void* data, size_t count) override {
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(offset);
         if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return Fail();
-        return WriteAll(data, count);
+        if (!WriteAll(data, count)) return false;
+        if (offset + count > end_) end_ = offset + count;
+        return true;
     }
     bool Flush() override {
         if (file_ == INVALID_HANDLE_VALUE || failed_) return false;
@@ -69,6 +130,8 @@ private:
     }
     HANDLE file_;
     std::string* lastError_;
+    FileIdentity identity_;
+    uint64_t end_ = 0;
     bool failed_ = false;
 };
 
@@ -79,18 +142,7 @@ public:
     uint64_t Size() const override { return size_; }
     bool ReadAt(uint64_t offset, void* destination, size_t count) override {
         if (offset > size_ || count > size_ - offset) return false;
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return false;
-        auto* p = static_cast<uint8_t*>(destination);
-        while (count > 0) {
-            const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
-            DWORD read = 0;
-            if (!ReadFile(file_, p, chunk, &read, nullptr) || read != chunk) return false;
-            p += chunk;
-            count -= chunk;
-        }
-        return true;
+        return ReadHandleAt(file_, offset, destination, count);
     }
 
 private:
@@ -159,10 +211,20 @@ bool Win32FileSystem::FileSize(const std::string& path, uint64_t& size) {
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::CreateExclusive(const std::string& path) {
-    // CREATE_NEW: fails on any existing name, a link included, instead of opening it.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // CREATE_NEW: fails on any existing name, a link included, instead of opening it. Read
+    // access: the build reads its files back through this handle. Others may read it, and the
+    // build itself may move or remove it while it is open; no one else may write it.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         Remember();
+        return nullptr;
+    }
+    // Locked before anything is written: a build that looks at it meanwhile finds it empty.
+    if (!LockBuild(h, true)) {
+        Remember();
+        CloseHandle(h);
+        DeleteFileA(path.c_str());
         return nullptr;
     }
     return std::make_unique<Win32OutputFile>(h, &lastError_);
@@ -193,6 +255,42 @@ bool Win32FileSystem::RemoveFile(const std::string& path) {
     if (DeleteFileA(path.c_str())) return true;
     Remember();
     return false;
+}
+
+bool Win32FileSystem::RemoveLeftover(const std::string& path,
+                                     const std::function<bool(ReadableFile&)>& isOurs) {
+    // No write sharing: while a build still writes the file, this open fails. DELETE access:
+    // the file is removed through this very handle, never by its name.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        Remember();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    LARGE_INTEGER size;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || !GetFileSizeEx(h, &size)) {
+        lastError_ = "not a regular file";
+        CloseHandle(h);
+        return false;
+    }
+    Win32InputFile file(h, static_cast<uint64_t>(size.QuadPart));  // closes the handle
+    if (!LockBuild(h, false)) {
+        lastError_ = "a running build holds it";
+        return false;
+    }
+    if (!isOurs(file)) {
+        lastError_ = "not a leftover of a build";
+        return false;
+    }
+    FILE_DISPOSITION_INFO remove{};
+    remove.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove)) {
+        Remember();
+        return false;
+    }
+    return true;  // gone when the handle closes
 }
 
 bool Win32FileSystem::MoveReplacing(const std::string& from, const std::string& to) {

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
+    bool RemoveLeftover(const std::string& path, const std::function<bool(ReadableFile&)>& isOurs) override;
     bool MoveReplacing(const std::string& from, const std::string& to) override;
     std::string LastError() const override { return lastError_; }
 

@@ -37,11 +37,31 @@ public:
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override { return real_.CreateExclusive(p); }
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
     bool RemoveFile(const std::string& p) override { return real_.RemoveFile(p); }
+    bool RemoveLeftover(const std::string& p, const std::function<bool(ReadableFile&)>& isOurs) override {
+        return real_.RemoveLeftover(p, isOurs);
+    }
     bool MoveReplacing(const std::string& f, const std::string& t) override { return real_.MoveReplacing(f, t); }
     std::string LastError() const override { return real_.LastError(); }
 
 protected:
     StdFileSystem real_;
+};
+
+// A file of the real file system with every call passed on; the fakes' files change only what
+// they watch.
+class PassThroughOutputFile : public OutputFile {
+public:
+    explicit PassThroughOutputFile(std::unique_ptr<OutputFile> inner) : inner_(std::move(inner)) {}
+    uint64_t Size() const override { return inner_->Size(); }
+    bool ReadAt(uint64_t o, void* d, size_t n) override { return inner_->ReadAt(o, d, n); }
+    bool Write(const void* d, size_t n) override { return inner_->Write(d, n); }
+    bool WriteAt(uint64_t o, const void* d, size_t n) override { return inner_->WriteAt(o, d, n); }
+    bool Flush() override { return inner_->Flush(); }
+    bool IsAt(const std::string& p) override { return inner_->IsAt(p); }
+    bool Close() override { return inner_->Close(); }
+
+protected:
+    std::unique_ptr<OutputFile> inner_;
 };
 
 // Passes everything to the real file system, but lets writes to chosen files fail once a
@@ -50,7 +70,7 @@ class FullDiskFileSystem final : public PassThroughFileSystem {
 public:
     std::string failingSuffix;  // files whose path ends with this
     uint64_t bytesBeforeFull = 0;
-    bool fullAtClose = false;  // every write succeeds, and closing reports the full disk
+    bool fullAtClose = false;  // every write succeeds; flushing or closing reports the full disk
     bool refuseCreate = false;  // no such file can be created at all
     uint64_t reportedSize = 0;  // when not 0: the size such a file is said to have
 
@@ -69,13 +89,17 @@ public:
     std::string LastError() const override { return full_ ? "No space left on device" : real_.LastError(); }
 
 private:
-    class Limited final : public OutputFile {
+    class Limited final : public PassThroughOutputFile {
     public:
         Limited(std::unique_ptr<OutputFile> inner, FullDiskFileSystem& owner)
-            : inner_(std::move(inner)), owner_(owner) {}
+            : PassThroughOutputFile(std::move(inner)), owner_(owner) {}
+        uint64_t Size() const override { return owner_.reportedSize != 0 ? owner_.reportedSize : inner_->Size(); }
         bool Write(const void* d, size_t n) override { return Room(n) && inner_->Write(d, n); }
         bool WriteAt(uint64_t o, const void* d, size_t n) override { return Room(n) && inner_->WriteAt(o, d, n); }
-        bool Flush() override { return inner_->Flush() && !failed_; }
+        bool Flush() override {
+            if (owner_.fullAtClose) owner_.full_ = failed_ = true;
+            return inner_->Flush() && !failed_;
+        }
         bool Close() override {
             const bool closed = inner_->Close();
             if (owner_.fullAtClose) owner_.full_ = failed_ = true;
@@ -91,7 +115,6 @@ private:
             owner_.written_ += n;
             return true;
         }
-        std::unique_ptr<OutputFile> inner_;
         FullDiskFileSystem& owner_;
         bool failed_ = false;
     };
@@ -222,20 +245,16 @@ public:
     }
 
 private:
-    class Logged final : public OutputFile {
+    class Logged final : public PassThroughOutputFile {
     public:
         Logged(std::unique_ptr<OutputFile> inner, std::string name, std::vector<std::string>& log)
-            : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+            : PassThroughOutputFile(std::move(inner)), name_(std::move(name)), log_(log) {}
         bool Write(const void* d, size_t n) override {
             log_.push_back("write " + name_ + " " + std::to_string(n));
             return inner_->Write(d, n);
         }
-        bool WriteAt(uint64_t o, const void* d, size_t n) override { return inner_->WriteAt(o, d, n); }
-        bool Flush() override { return inner_->Flush(); }
-        bool Close() override { return inner_->Close(); }
 
     private:
-        std::unique_ptr<OutputFile> inner_;
         std::string name_;
         std::vector<std::string>& log_;
     };
@@ -650,7 +669,7 @@ TEST_F(BuildTest, EachPhotoStartsWithItsPauseBeforeTheStopCheckAndEachChunkEndsW
     }
     expected.push_back("write Order.new " + std::to_string(rest));
     expected.push_back("write Order.new 4");
-    for (const char* e : {"move Order.new Order.scr", "remove Order.tmp", "progress 0", "install Order.scr"}) {
+    for (const char* e : {"remove Order.tmp", "move Order.new Order.scr", "progress 0", "install Order.scr"}) {
         expected.push_back(e);
     }
     const auto differs = std::mismatch(log.begin(), log.end(), expected.begin(), expected.end());
@@ -765,7 +784,7 @@ TEST_F(BuildTest, ReplacesAnExistingScreenSaverOnlyWithACompleteOne) {
         {".tmp", 10},                         // while writing the header
         {".tmp", 400},                        // while appending the first photo
         {".tmp", UINT64_MAX, true},           // said only when the working file is closed
-        {".new", UINT64_MAX, true},           // said only when the result is closed
+        {".new", UINT64_MAX, true},           // said only when the result is flushed
     };
     for (const auto& [suffix, room, atClose] : fullDisks) {
         SCOPED_TRACE(testing::Message() << suffix << " " << room << " " << atClose);
@@ -1324,6 +1343,133 @@ TEST_F(BuildTest, AStagingFileLeftByAKilledBuildDoesNotDisturbTheNextBuild) {
     }
 }
 
+// Build B of the same name starts while build A is in its photo loop, its working file open:
+// B leaves A's file alone and works beside it, A reads its payload from its own file, and A's
+// later move wins.
+TEST_F(BuildTest, ABuildThatStartsWhileAnotherHoldsItsWorkingFileLeavesItAlone) {
+    const std::vector<std::string> mine = {Photo("a1.jpg", 80, 50, 1), Photo("a2.jpg", 60, 70, 2)};
+    const std::vector<std::string> theirs = {Photo("b1.png", 40, 30, 3)};
+    BuildResult other;
+    std::vector<uint8_t> heldDuring;
+    progress.onProgress = [&](int32_t percent) {
+        if (percent != 50) return;
+        heldDuring = ReadBytes(Out("Same.tmp"));
+        BusyFlag otherBusy;
+        RecordingProgress otherProgress;
+        BuildPorts ports{imaging, files, player, sleeper, &otherProgress, nullptr, nullptr};
+        other = RunBuild(Request("Same", theirs), ports, otherBusy);
+        // A's working file is as A left it.
+        EXPECT_EQ(ReadBytes(Out("Same.tmp")), heldDuring);
+    };
+    const BuildResult result = Run(Request("Same", mine));
+    ASSERT_EQ(other.outcome, BuildOutcome::Built) << other.message;
+    EXPECT_EQ(other.workingPath, output + "Same~1.tmp");
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(result.workingPath, output + "Same.tmp");
+    EXPECT_FALSE(heldDuring.empty());
+    const ReadBack back = ReadScreenSaver(Out("Same.scr"), playerBytes.size());
+    ASSERT_TRUE(back.header.usable);
+    EXPECT_EQ(back.state.imageCount, 2);  // A's photos, not B's
+    ASSERT_EQ(back.records.size(), 2u);
+    EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Same.scr"});
+}
+
+// Moves the finished file as the real file system does; right after the move of the file
+// whose name ends with `suffix`, `afterMove` runs (another build finishing just then).
+class InterleavingFileSystem final : public PassThroughFileSystem {
+public:
+    std::string suffix;
+    std::function<void()> afterMove;
+    bool MoveReplacing(const std::string& f, const std::string& t) override {
+        const bool moved = real_.MoveReplacing(f, t);
+        if (moved && afterMove && f.size() >= suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            std::function<void()> run = std::move(afterMove);
+            afterMove = nullptr;
+            run();
+        }
+        return moved;
+    }
+};
+
+TEST_F(BuildTest, WhenAnotherBuildOfTheNameMovesItsFileInLaterItWinsAndTheFirstSaysSo) {
+    const std::vector<std::string> mine = {Photo("a1.jpg", 80, 50, 1), Photo("a2.jpg", 60, 70, 2)};
+    const std::vector<std::string> theirs = {Photo("b1.png", 40, 30, 3)};
+    InterleavingFileSystem interleaving;
+    interleaving.suffix = "Race.new";
+    BuildResult other;
+    interleaving.afterMove = [&] {
+        BusyFlag otherBusy;
+        BuildPorts ports{imaging, files, player, sleeper, nullptr, nullptr, nullptr};
+        other = RunBuild(Request("Race", theirs), ports, otherBusy);
+    };
+    const BuildResult result = Run(Request("Race", mine), &interleaving);
+    ASSERT_EQ(other.outcome, BuildOutcome::Built) << other.message;
+    EXPECT_EQ(result.outcome, BuildOutcome::Replaced);
+    EXPECT_EQ(result.message, "The screen saver \"" + output + "Race.scr\" was built, but another build of "
+                              "\"Race\" replaced this one.");
+    EXPECT_TRUE(installer.installed.empty());  // not this build's file to install
+    EXPECT_FALSE(busy.IsSet());
+    const ReadBack back = ReadScreenSaver(Out("Race.scr"), playerBytes.size());
+    ASSERT_TRUE(back.header.usable);
+    EXPECT_EQ(back.state.imageCount, 1);  // the later build's
+    EXPECT_EQ(ListFiles(output), std::vector<std::string>{"Race.scr"});
+    EXPECT_EQ(progress.values.back(), 0);
+}
+
+// A leftover is removed only when no build holds it, when it is ours, and only the very file
+// that was looked at: a file put at its name during the look stays.
+TEST(StdFileSystem, RemovesALeftoverOnlyWhenItsLockIsFreeAndItIsStillAtItsName) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string path = (root.Path() / "Show.tmp").string();
+    const auto yes = [](ReadableFile&) { return true; };
+    std::unique_ptr<OutputFile> live = files.CreateExclusive(path);
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(live->Write("live", 4));
+    EXPECT_FALSE(files.RemoveLeftover(path, yes));
+    EXPECT_EQ(files.LastError(), "a running build holds it");
+    EXPECT_TRUE(live->IsAt(path));
+    ASSERT_TRUE(live->Close());
+    // Closed (or its program killed): the lock is free, but only what isOurs accepts goes.
+    EXPECT_FALSE(files.RemoveLeftover(path, [](ReadableFile&) { return false; }));
+    EXPECT_TRUE(fs::exists(path));
+    // Another build replaces the file while this one looks at the old one.
+    const std::string other = (root.Path() / "other").string();
+    WriteBytes(other, {'n', 'e', 'w'});
+    EXPECT_FALSE(files.RemoveLeftover(path, [&](ReadableFile& f) {
+        uint8_t b[4];
+        EXPECT_TRUE(f.ReadAt(0, b, 4));  // the old file, read through the lock's descriptor
+        fs::rename(other, path);
+        return true;
+    }));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_TRUE(files.RemoveLeftover(path, yes));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(StdFileSystem, AFileBeingWrittenIsReadBackThroughItsOwnHandleAndKnowsWhetherItIsStillInPlace) {
+    TempFolder root;
+    StdFileSystem files;
+    const std::string path = (root.Path() / "a").string();
+    std::unique_ptr<OutputFile> file = files.CreateExclusive(path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Write("abcdef", 6));
+    ASSERT_TRUE(file->WriteAt(1, "XY", 2));
+    EXPECT_EQ(file->Size(), 6u);
+    char back[6];
+    ASSERT_TRUE(file->ReadAt(0, back, 6));
+    EXPECT_EQ(std::string(back, 6), "aXYdef");
+    EXPECT_FALSE(file->ReadAt(4, back, 3));  // nothing past what was written
+    // Its name taken by another file: still readable, no longer in place.
+    fs::rename(path, (root.Path() / "moved").string());
+    WriteBytes(path, {'z'});
+    EXPECT_FALSE(file->IsAt(path));
+    EXPECT_TRUE(file->IsAt((root.Path() / "moved").string()));
+    ASSERT_TRUE(file->ReadAt(0, back, 6));
+    EXPECT_EQ(std::string(back, 6), "aXYdef");
+    EXPECT_TRUE(file->Close());
+}
+
 // Records the order of flushes, closes and moves of the real file system.
 class RecordingFileSystem final : public PassThroughFileSystem {
 public:
@@ -1340,15 +1486,14 @@ public:
     }
 
 private:
-    class Recorded final : public OutputFile {
+    class Recorded final : public PassThroughOutputFile {
     public:
         Recorded(std::unique_ptr<OutputFile> inner, std::string name, std::vector<std::string>& events)
-            : inner_(std::move(inner)), name_(std::move(name)), events_(events) {}
+            : PassThroughOutputFile(std::move(inner)), name_(std::move(name)), events_(events) {}
         bool Write(const void* d, size_t n) override {
             events_.push_back("write " + name_);
             return inner_->Write(d, n);
         }
-        bool WriteAt(uint64_t o, const void* d, size_t n) override { return inner_->WriteAt(o, d, n); }
         bool Flush() override {
             events_.push_back("flush " + name_);
             return inner_->Flush();
@@ -1359,7 +1504,6 @@ private:
         }
 
     private:
-        std::unique_ptr<OutputFile> inner_;
         std::string name_;
         std::vector<std::string>& events_;
     };
@@ -1370,15 +1514,16 @@ TEST_F(BuildTest, TheFinishedFileIsOnTheDiskBeforeItTakesTheResultsName) {
     RecordingFileSystem recording;
     const BuildResult result = Run(Request("Durable", {Photo("a.jpg")}), &recording);
     ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
-    // The staging file's last events: its last write, the flush, the close, then the move.
+    // The staging file's last events: its last write, the flush, the move, then the close (it
+    // stays open, so no other build takes it for a leftover before it is in place).
     std::vector<std::string> staging;
     for (const std::string& e : recording.events) {
         if (e.find("Durable.new") != std::string::npos) staging.push_back(e);
     }
     ASSERT_GE(staging.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(staging.end() - 4, staging.end()),
-              (std::vector<std::string>{"write Durable.new", "flush Durable.new", "close Durable.new",
-                                        "move Durable.new Durable.scr"}));
+              (std::vector<std::string>{"write Durable.new", "flush Durable.new", "move Durable.new Durable.scr",
+                                        "close Durable.new"}));
 }
 
 TEST_F(BuildTest, RefusesNamesWithTextDirectionControlsOrTooManyBytesForAFileName) {

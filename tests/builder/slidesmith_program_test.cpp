@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <iomanip>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -323,6 +325,96 @@ TEST(SlidesmithProgram, AStopSignalDuringTheBuildLeavesNothingBehind) {
         EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
         EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
     }
+}
+
+// Starts the real slidesmith with `args`, its output into `log`; returns its process id.
+pid_t StartProgram(std::vector<std::string> args, const fs::path& log) {
+    args.insert(args.begin(), SLIDESMITH_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int WaitForProgram(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two programs build the same name into the same folder at once, round after round, each from
+// photos of its own: what ends in place is always one whole build, byte for byte the one a
+// build of those photos gives, from a program that said it succeeded; the other one either
+// succeeded before it was replaced or says that it was; nothing else stays behind.
+TEST(SlidesmithProgram, TwoBuildsOfOneNameAtOnceNeverTrampleEachOther) {
+    TempFolder root;
+    const std::string player = (root.Path() / "player.exe").string();
+    WriteBytes(player, FakePlayer(3000));
+    const std::string names[2] = {"a", "b"};
+    std::vector<std::string> args[2];
+    std::vector<uint8_t> reference[2];
+    for (int k = 0; k < 2; ++k) {
+        args[k] = {"build", "--name", "Show", "--size", "320x240", "--jobs", "2", "--quiet", "--player", player};
+        const std::string pics = root.Sub("pics-" + names[k]);
+        for (int i = 0; i < 8; ++i) {
+            args[k].push_back(WritePhoto(pics + std::to_string(i) + (k == 0 ? ".jpg" : ".png"), 160 + 8 * i, 120,
+                                         uint32_t(10 * k + i)));
+        }
+        // The screen saver each set of photos gives, built alone.
+        const std::string alone = root.Sub("alone-" + names[k]);
+        std::vector<std::string> a = args[k];
+        a.insert(a.end(), {"--out", alone});
+        ASSERT_EQ(WaitForProgram(StartProgram(a, root.Path() / "alone.log")), 0);
+        reference[k] = ReadBytes(alone + "Show.scr");
+        ASSERT_FALSE(reference[k].empty());
+    }
+    ASSERT_NE(reference[0], reference[1]);
+
+    const std::string shared = root.Sub("shared");
+    const std::string replaced = "another build of \"Show\" replaced this one";
+    int replacedCount = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        pid_t child[2];
+        fs::path log[2];
+        for (int k = 0; k < 2; ++k) {
+            std::vector<std::string> a = args[k];
+            a.insert(a.end(), {"--out", shared});
+            log[k] = root.Path() / ("round-" + names[k] + ".log");
+            child[k] = StartProgram(a, log[k]);
+        }
+        int status[2];
+        std::string said[2];
+        for (int k = 0; k < 2; ++k) {
+            status[k] = WaitForProgram(child[k]);
+            const std::vector<uint8_t> text = ReadBytes(log[k]);
+            said[k].assign(text.begin(), text.end());
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (status[k] == 0) {
+                EXPECT_EQ(said[k], shared + "Show.scr\n");
+            } else {
+                EXPECT_EQ(status[k], 1) << said[k];
+                EXPECT_NE(said[k].find(replaced), std::string::npos) << said[k];
+                ++replacedCount;
+            }
+        }
+        EXPECT_TRUE(status[0] == 0 || status[1] == 0) << said[0] << said[1];
+        const std::vector<uint8_t> inPlace = ReadBytes(shared + "Show.scr");
+        const int which = inPlace == reference[0] ? 0 : inPlace == reference[1] ? 1 : -1;
+        ASSERT_NE(which, -1) << "the screen saver in place is neither build";
+        EXPECT_EQ(status[which], 0) << "the build in place said: " << said[which];
+        EXPECT_EQ(ListFiles(shared), std::vector<std::string>{"Show.scr"});
+    }
+    std::cout << "rounds in which one build was replaced after its move: " << replacedCount << " of 30\n";
 }
 
 TEST(SlidesmithProgram, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {

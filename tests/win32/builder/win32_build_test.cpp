@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "builder/app/build_pipeline.h"
 #include "builder/win32/gdiplus_imaging.h"
@@ -423,6 +424,84 @@ TEST(Win32FileSystem, TellsFilesFoldersDevicesAndMissingNamesApartAndReadsOnlyFi
     // A device opens like a file but is not one.
     EXPECT_EQ(files.OpenForRead("NUL"), nullptr);
     EXPECT_EQ(files.LastError(), "not a regular file");
+}
+
+// A file a build is writing is read back through its own handle, is known to be in place or
+// not, and is never removed as a leftover while it is open; once closed it is.
+TEST(Win32FileSystem, AFileBeingWrittenIsLockedReadBackAndRemovedAsALeftoverOnlyOnceClosed) {
+    TempFolder root;
+    Win32FileSystem files;
+    const std::string path = root.Path() + "Show.tmp";
+    const auto yes = [](ReadableFile&) { return true; };
+    std::unique_ptr<OutputFile> live = files.CreateExclusive(path);
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(live->Write("abcdef", 6));
+    ASSERT_TRUE(live->WriteAt(1, "XY", 2));
+    EXPECT_EQ(live->Size(), 6u);
+    char back[6];
+    ASSERT_TRUE(live->ReadAt(0, back, 6));
+    EXPECT_EQ(std::string(back, 6), "aXYdef");
+    EXPECT_FALSE(live->ReadAt(4, back, 3));
+    EXPECT_TRUE(live->IsAt(path));
+    EXPECT_FALSE(files.RemoveLeftover(path, yes));
+    EXPECT_TRUE(Exists(path));
+    // Moved while open (as the build moves its finished file), and another file put at the
+    // old name: the handle knows where it is.
+    const std::string moved = root.Path() + "Show.scr";
+    ASSERT_TRUE(files.MoveReplacing(path, moved));
+    EXPECT_TRUE(live->IsAt(moved));
+    std::unique_ptr<OutputFile> other = files.CreateExclusive(path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Close());
+    EXPECT_FALSE(live->IsAt(path));
+    ASSERT_TRUE(live->Close());
+    // Closed: the lock is free, and only what isOurs accepts goes.
+    EXPECT_FALSE(files.RemoveLeftover(moved, [](ReadableFile&) { return false; }));
+    EXPECT_TRUE(Exists(moved));
+    EXPECT_TRUE(files.RemoveLeftover(moved, [](ReadableFile& f) {
+        char first[3];
+        return f.Size() == 6 && f.ReadAt(0, first, 3) && std::string(first, 3) == "aXY";
+    }));
+    EXPECT_FALSE(Exists(moved));
+}
+
+// Build B of the same name starts while build A is in its photo loop: B works beside A's
+// working file and leaves it alone, and A's later move wins.
+TEST_F(Win32BuildTest, ABuildThatStartsWhileAnotherHoldsItsWorkingFileLeavesItAlone) {
+    const std::string mine = Photo("a.png", 40, 30, 1);
+    const std::string theirs = Photo("b.png", 30, 40, 2);
+    struct OtherBuild final : BuildProgress {
+        std::function<void(int32_t)> onProgress;
+        void SetProgress(int32_t percent) override {
+            if (onProgress) onProgress(percent);
+        }
+    } hook;
+    BuildResult other;
+    std::vector<uint8_t> heldBefore, heldAfter;
+    hook.onProgress = [&](int32_t percent) {
+        if (percent != 50) return;
+        heldBefore = ReadBytes(output + "Same.tmp");
+        BusyFlag otherBusy;
+        ResourcePlayerTemplate resource;
+        BuildPorts ports{imaging, files, resource, sleeper, nullptr, nullptr, nullptr};
+        other = RunBuild(Request("Same", {theirs}), ports, otherBusy);
+        heldAfter = ReadBytes(output + "Same.tmp");
+    };
+    ResourcePlayerTemplate resource;
+    BuildPorts ports{imaging, files, resource, sleeper, &hook, nullptr, nullptr};
+    const BuildResult result = RunBuild(Request("Same", {mine, mine}), ports, busy);
+    ASSERT_EQ(other.outcome, BuildOutcome::Built) << other.message;
+    EXPECT_EQ(other.workingPath, output + "Same~1.tmp");
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_FALSE(heldBefore.empty());
+    EXPECT_EQ(heldAfter, heldBefore);
+    MemoryFile reader(ReadBytes(result.resultPath));
+    PlayerState state;
+    ASSERT_TRUE(ReadHeaderFields(reader, state).usable);
+    EXPECT_EQ(state.imageCount, 2);  // A's photos
+    EXPECT_FALSE(Exists(output + "Same.tmp"));
+    EXPECT_FALSE(Exists(output + "Same~1.tmp"));
+    EXPECT_FALSE(Exists(output + "Same.new"));
 }
 
 TEST_F(Win32BuildTest, TheTemporaryFolderAndAUsersTmpFileStayAsTheyWere) {
