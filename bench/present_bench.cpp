@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/frame_buffer.h"
 #include "player/native/host_image.h"
 #include "player/native/sdl_screen.h"
@@ -41,24 +42,8 @@ using namespace slide::native;
 constexpr int32_t kWidth = 1920, kHeight = 1080;
 const char* const kBaselineName = "baseline: memcpy of the frame";
 
-// Photo-like content: gradients with some noise.
-FrameBuffer TestFrame() {
-    FrameBuffer frame(kWidth, kHeight);
-    std::mt19937 rng(7);
-    for (int32_t y = 0; y < kHeight; ++y) {
-        uint8_t* p = frame.Row(y);
-        for (int32_t x = 0; x < kWidth; ++x, p += 3) {
-            const uint32_t noise = rng() & 15;
-            p[0] = uint8_t(x * 255 / kWidth + noise);
-            p[1] = uint8_t(y * 255 / kHeight + noise);
-            p[2] = uint8_t((x + y) / 12 + noise);
-        }
-    }
-    return frame;
-}
-
 const FrameBuffer& Frame() {
-    static const FrameBuffer frame = TestFrame();
+    static const FrameBuffer frame = slide::bench::PhotoLikeFrame(kWidth, kHeight);
     return frame;
 }
 
@@ -192,22 +177,15 @@ void BM_SdlPresent(benchmark::State& state) {
 }
 
 // The console output as usual, then each time per frame beside the baseline.
-class TableReporter : public benchmark::ConsoleReporter {
+class TableReporter : public slide::bench::KeepingReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string& name = run.run_name.function_name;
-            const auto it = times_.find(name);
-            if (it == times_.end()) {
-                order_.push_back(name);
-                times_[name] = ms;
-            } else {
-                it->second = std::min(it->second, ms);  // the fastest repetition
-            }
+    void Keep(const std::string& name, double ms) override {
+        const auto it = times_.find(name);
+        if (it == times_.end()) {
+            order_.push_back(name);
+            times_[name] = ms;
+        } else {
+            it->second = std::min(it->second, ms);  // the fastest repetition
         }
     }
     void PrintTable() const {

@@ -221,8 +221,12 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
     return true;
 }
 
-bool EncodePng(const RgbImage& image, std::vector<uint8_t>& bytes, std::string* error) {
-    if (image.width < 1 || image.height < 1) {
+namespace {
+
+// Writes an 8-bit RGB PNG of `rows` (top row first, BGR order when `bgr`) into `bytes`.
+bool WriteRgbPng(int32_t width, const std::vector<png_const_bytep>& rows, bool bgr, PngSpeed speed,
+                 std::vector<uint8_t>& bytes, std::string* error) {
+    if (width < 1 || rows.empty()) {
         SetError(error, "empty picture");
         return false;
     }
@@ -232,22 +236,51 @@ bool EncodePng(const RgbImage& image, std::vector<uint8_t>& bytes, std::string* 
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<uint8_t> out;
-    std::vector<png_const_bytep> rows(image.height);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         SetError(error, "PNG: " + message);
         return false;
     }
     png_set_write_fn(png, &out, WriteToVector, FlushNothing);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(rows.size()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (speed == PngSpeed::Fast) {
+        // zlib's fastest level, and one filter for every row instead of trying all five on each:
+        // seven times faster than the defaults on photos, for files a few percent larger.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        out.reserve(static_cast<size_t>(width) * rows.size() * 2);
+    }
     png_write_info(png, info);
-    for (int32_t y = 0; y < image.height; ++y) rows[y] = image.Row(y);
+    if (bgr) png_set_bgr(png);
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     bytes = std::move(out);
     return true;
+}
+
+}  // namespace
+
+bool EncodePng(const RgbImage& image, std::vector<uint8_t>& bytes, std::string* error) {
+    if (image.width < 1 || image.height < 1) {
+        SetError(error, "empty picture");
+        return false;
+    }
+    std::vector<png_const_bytep> rows(static_cast<size_t>(image.height));
+    for (int32_t y = 0; y < image.height; ++y) rows[static_cast<size_t>(y)] = image.Row(y);
+    return WriteRgbPng(image.width, rows, false, PngSpeed::Small, bytes, error);
+}
+
+bool EncodeFramePng(const FrameBuffer& frame, PngSpeed speed, std::vector<uint8_t>& bytes, std::string* error) {
+    if (frame.Empty()) {
+        SetError(error, "empty picture");
+        return false;
+    }
+    // The frame's last memory row is the top of the picture.
+    std::vector<png_const_bytep> rows(static_cast<size_t>(frame.Height()));
+    for (int32_t y = 0; y < frame.Height(); ++y) rows[static_cast<size_t>(y)] = frame.Row(frame.Height() - 1 - y);
+    return WriteRgbPng(frame.Width(), rows, true, speed, bytes, error);
 }
 
 bool ReadPngFile(const std::string& path, RgbImage& image, std::string* error) {

@@ -24,6 +24,13 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
                    const DecodeBudget& budget = kPhotoBudget);
 bool EncodePng(const RgbImage& image, std::vector<uint8_t>& bytes, std::string* error);
 
+// How hard the PNG writer compresses: Small (zlib's default level, libpng's choice of filter
+// for every row) or Fast (the fastest level and one filter for all rows: several times faster
+// on photos, files a few percent larger). The pixels are the same either way.
+enum class PngSpeed { Small, Fast };
+// Writes a bottom-up BGR frame upright as an 8-bit RGB PNG, straight from the frame's rows.
+bool EncodeFramePng(const FrameBuffer& frame, PngSpeed speed, std::vector<uint8_t>& bytes, std::string* error);
+
 bool ReadPngFile(const std::string& path, RgbImage& image, std::string* error);
 bool WritePngFile(const std::string& path, const RgbImage& image, std::string* error);
 

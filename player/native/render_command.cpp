@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/png_codec.h"
-#include "imaging/rgb_image.h"
 #include "core/record_cursor.h"
 #include "player/engine/render_loop.h"
 #include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
+#include "player/native/png_frame_writer.h"
 #include "player/native/show_file.h"
 #include "player/native/virtual_clock.h"
 
@@ -85,54 +84,46 @@ private:
     uint32_t shown_ = UINT32_MAX;
 };
 
-// Writes each presented frame as the next numbered PNG. A failed write stops the show.
+// Hands each frame presented before the show time is up to the PNG writer, as the next
+// numbered frame. A frame that appears at or after the limit is past the show time asked for.
 class PngPresenter final : public FramePresenter {
 public:
-    PngPresenter(std::filesystem::path dir, const VirtualClock& clock, std::ostream& out,
+    PngPresenter(PngFrameWriter& writer, const VirtualClock& clock, uint32_t limitMs, std::ostream& out,
                  bool listFrames, ProgressBar* bar)
-        : dir_(std::move(dir)), clock_(clock), out_(out), listFrames_(listFrames), bar_(bar) {}
+        : writer_(writer), clock_(clock), limitMs_(limitMs), out_(out), listFrames_(listFrames), bar_(bar) {}
     void PresentFrame(const FrameBuffer& buffer) override {
-        if (failed_) return;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05u.png", count_);
-        const std::string path = (dir_ / name).string();
-        if (!WritePngFile(path, FrameToImage(buffer), &error_)) {
-            failed_ = true;
-            return;
+        if (clock_.Now() >= limitMs_ || writer_.Failed()) return;
+        writer_.Write(buffer);
+        if (bar_ != nullptr) bar_->Show(clock_.Now());
+        if (listFrames_) {
+            char time[32];
+            std::snprintf(time, sizeof time, "%.3f", clock_.Now() / 1000.0);
+            out_ << writer_.PathOf(count_) << "  at " << time << " s\n";
         }
         ++count_;
-        if (bar_ != nullptr) bar_->Show(clock_.Now());
-        if (!listFrames_) return;
-        char time[32];
-        std::snprintf(time, sizeof time, "%.3f", clock_.Now() / 1000.0);
-        out_ << path << "  at " << time << " s\n";
     }
-    bool Failed() const { return failed_; }
-    const std::string& Error() const { return error_; }
-    unsigned Count() const { return count_; }
 
 private:
-    std::filesystem::path dir_;
+    PngFrameWriter& writer_;
     const VirtualClock& clock_;
+    uint32_t limitMs_;
     std::ostream& out_;
     bool listFrames_;
     ProgressBar* bar_;
-    unsigned count_ = 0;
-    bool failed_ = false;
-    std::string error_;
+    uint32_t count_ = 0;
 };
 
 // Signalled once the show time is used up, or when a frame could not be written.
 class ShowTimeLimit final : public StopSignal {
 public:
-    ShowTimeLimit(const VirtualClock& clock, uint32_t limitMs, const PngPresenter& presenter)
-        : clock_(clock), limitMs_(limitMs), presenter_(presenter) {}
-    bool IsSignalled() override { return clock_.Now() >= limitMs_ || presenter_.Failed(); }
+    ShowTimeLimit(const VirtualClock& clock, uint32_t limitMs, const PngFrameWriter& writer)
+        : clock_(clock), limitMs_(limitMs), writer_(writer) {}
+    bool IsSignalled() override { return clock_.Now() >= limitMs_ || writer_.Failed(); }
 
 private:
     const VirtualClock& clock_;
     uint32_t limitMs_;
-    const PngPresenter& presenter_;
+    const PngFrameWriter& writer_;
 };
 
 // One thread: nothing to exclude.
@@ -227,23 +218,25 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     CostedRenderer renderer(clock, costMs);
     const auto limitMs = static_cast<uint32_t>(std::llround(*seconds * 1000.0));
     ProgressBar bar(err, limitMs);
-    PngPresenter presenter(dir, clock, out, options.count("--verbose") > 0, progressBar ? &bar : nullptr);
-    ShowTimeLimit stop(clock, limitMs, presenter);
+    PngFrameWriter writer(dir);
+    PngPresenter presenter(writer, clock, limitMs, out, options.count("--verbose") > 0, progressBar ? &bar : nullptr);
+    ShowTimeLimit stop(clock, limitMs, writer);
     NoLock lock;
     Schedule schedule;
     ResetSchedule(schedule);
     PayloadPhotoSource photos(state, show->opener, show->decoder);
     RenderContext context{state, schedule, photos, clock, calendar, stop, lock, presenter, &renderer};
     RenderLoop(context);
+    const bool written = writer.Finish();
     if (progressBar) bar.Finish();
 
-    if (presenter.Failed()) {
-        err << "slideplayer render: " << presenter.Error() << "\n";
+    if (!written) {
+        err << "slideplayer render: " << writer.Error() << "\n";
         return 1;
     }
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", clock.Now() / 1000.0);
-    out << "wrote " << presenter.Count() << " frames of " << state.screenWidth << " x "
+    out << "wrote " << writer.Written() << " frames of " << state.screenWidth << " x "
         << state.screenHeight << " to " << dir.string() << ": " << time << " s of show time ("
         << state.imageCount << " photos, " << state.playTime << " s each), steps of " << stepMs
         << " ms\n";

@@ -162,14 +162,39 @@ TEST_F(RenderCommand, DefaultShowTimeIsOneCycleThroughAllPhotos) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<FrameLine> lines = FrameLines(r.out);
     ASSERT_GE(lines.size(), 3u) << r.out;
-    // Two photos of 2 s: the show stops at the first look at the stop request from 4 s on,
-    // which is after a step of the transition from photo 1 back to photo 0.
-    EXPECT_GE(lines.back().seconds, 4.0);
-    EXPECT_LT(lines.back().seconds, 4.0 + 0.020 + 1e-9);
-    EXPECT_LT(lines[lines.size() - 2].seconds, 4.0);
+    // Two photos of 2 s: the last frame before 4 s is a step of the transition from photo 1
+    // back to photo 0 (steps of 20 ms).
+    EXPECT_LT(lines.back().seconds, 4.0);
+    EXPECT_GE(lines.back().seconds, 4.0 - 0.020 - 1e-9);
     const FrameBuffer last = ReadFrame(lines.back().path);
     EXPECT_FALSE(SameFrame(last, photo0));
     EXPECT_FALSE(SameFrame(last, photo1));
+}
+
+TEST_F(RenderCommand, TheShowTimeEndsBeforeTheFrameThatAppearsAtTheLimit) {
+    // Photo 0 appears at 0.05 s, the steps of the first transition at 0.59 s + k x 40 ms. A
+    // limit on a frame's time leaves that frame out: the show time asked for is over when it
+    // appears.
+    const std::string show = WriteShow("limit", 8, 6, 2.0, {PngBytes(NoiseFrame(8, 6, 1)), PngBytes(NoiseFrame(8, 6, 2))});
+    struct Case {
+        const char* seconds;
+        size_t frames;
+        double last;  // the time of the last frame
+    };
+    for (const Case& c : {Case{"0.05", 0, 0.0}, Case{"0.051", 1, 0.05}, Case{"0.59", 1, 0.05}, Case{"0.99", 11, 0.95},
+                          Case{"0.991", 12, 0.99}}) {
+        SCOPED_TRACE(c.seconds);
+        fs::remove_all(Path("frames"));
+        const ProgramResult r = Run({show, "--out", Path("frames"), "--seconds", c.seconds});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<FrameLine> lines = FrameLines(r.out);
+        ASSERT_EQ(lines.size(), c.frames) << r.out;
+        EXPECT_NE(r.out.find("wrote " + std::to_string(c.frames) + " frames"), std::string::npos) << r.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(Path("frames")), fs::directory_iterator()), std::ptrdiff_t(c.frames));
+        if (c.frames == 0) continue;
+        EXPECT_NEAR(lines.back().seconds, c.last, 1e-9);
+        EXPECT_LT(lines.back().seconds, std::stod(c.seconds));
+    }
 }
 
 TEST_F(RenderCommand, DefaultShowTimeCountsOnlyTheRecordsTheFileHolds) {
@@ -192,8 +217,8 @@ TEST_F(RenderCommand, DefaultShowTimeCountsOnlyTheRecordsTheFileHolds) {
         const std::vector<FrameLine> lines = FrameLines(r.out);
         ASSERT_GE(lines.size(), 3u) << r.out;
         // Fatal: a show as long as the header claims would run for hours.
-        ASSERT_GE(lines.back().seconds, 4.0);
-        ASSERT_LT(lines.back().seconds, 4.0 + 0.020 + 1e-9);
+        ASSERT_LT(lines.back().seconds, 4.0);
+        ASSERT_GE(lines.back().seconds, 4.0 - 0.020 - 1e-9);
     }
 }
 
