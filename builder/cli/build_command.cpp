@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <ostream>
 #include <sstream>
 #include <thread>
 
 #include "builder/app/build_pipeline.h"
 #include "builder/cli/display_size.h"
+#include "builder/cli/photo_collector.h"
+#include "builder/cli/photo_order.h"
 #include "builder/cli/player_template.h"
 #include "imaging/linux_imaging_backend.h"
 #include "core/payload_reader.h"
@@ -28,10 +32,14 @@ using namespace slide::builder;
 const char kBuildUsage[] =
     "usage: slidesmith build --name NAME [--seconds 1..10] [--size WxH] [--out DIR]\n"
     "                        [--player FILE] [--effects LIST] [--order sequential|random]\n"
-    "                        [--jobs N] [--quiet] PHOTO...\n"
+    "                        [--recursive] [--sort name|date|given | --shuffle [--seed N]]\n"
+    "                        [--jobs N] [--quiet] PHOTO|FOLDER...\n"
     "\n"
     "Fits every PHOTO (JPEG, PNG or BMP) to the frame size, centred on black, and writes\n"
-    "NAME.scr, a Windows screen saver that shows each photo for the given seconds.\n"
+    "NAME.scr, a Windows screen saver that shows each photo for the given seconds. A FOLDER\n"
+    "gives the JPEG, PNG and BMP files in it (known by their content; names beginning with a\n"
+    "dot are left out) in natural name order, img2 before img10; photos given one by one keep\n"
+    "their place on the command line.\n"
     "  --name NAME      the screen saver's name (also its file name)\n"
     "  --seconds N      seconds per photo, 1 to 10 (default 5)\n"
     "  --size WxH       frame size (default: the display's size, else 1920x1080)\n"
@@ -40,18 +48,31 @@ const char kBuildUsage[] =
     "  --player FILE    the Windows player program to use instead of the built-in one\n"
     "  --effects LIST   the transition effects, played in this order or at random:\n"
     "                   numbers 1 to 37 separated by commas, ranges such as 20-26, or\n"
-    "                   'all' (default 5, the cross-fade; 'slideplayer step --help'\n"
-    "                   lists the effects by name)\n"
-    "  --order ORDER    'sequential' (default): the effects in the order of the list;\n"
-    "                   'random': each transition takes one of them at random\n"
+    "                   'all' (default 5, the cross-fade; 'slidesmith help effects'\n"
+    "                   lists them by name)\n"
+    "  --order ORDER    the order of the effects, not of the photos: 'sequential'\n"
+    "                   (default) as in the list; 'random': each transition takes one of\n"
+    "                   them at random\n"
+    "  -r, --recursive  take the photos of the sub-folders of each FOLDER too, each\n"
+    "                   sub-folder in its place in name order (a folder reached again\n"
+    "                   through a symbolic link is walked once)\n"
+    "  --sort KEY       the order of the photos: 'given' (default) as described above;\n"
+    "                   'name': all of them by file name in natural order; 'date': by the\n"
+    "                   time each was taken (Exif DateTimeOriginal, else the file's\n"
+    "                   modification time), earliest first\n"
+    "  --shuffle        the photos in a random order; --seed N (0 to 4294967295) gives the\n"
+    "                   same order again (without it one is drawn and said)\n"
     "  --jobs N         photos fitted and encoded at the same time, 1 to 256 (default:\n"
     "                   the number of cores); the file is the same for any number\n"
     "  --quiet          print only the path of the screen saver (and what went wrong)\n"
-    "Photos that no longer exist or cannot be decoded are skipped and reported. Ctrl-C\n"
-    "stops the build before its next photo and removes what it wrote.\n";
+    "Photos that no longer exist or cannot be decoded are skipped and reported; a pattern\n"
+    "that matched nothing says so. Ctrl-C stops the build before its next photo and removes\n"
+    "what it wrote.\n"
+    "Exit status: 0 built, 1 not built (refused or failed), 2 usage error, 128 + the signal\n"
+    "when stopped.\n";
 
 const char kBuildHint[] =
-    "usage: slidesmith build --name NAME [OPTION]... PHOTO...  ('slidesmith help build' for more)\n";
+    "usage: slidesmith build --name NAME [OPTION]... PHOTO|FOLDER...  ('slidesmith help build' for more)\n";
 
 namespace {
 
@@ -229,6 +250,18 @@ bool ParseInt(const std::string& text, int64_t low, int64_t high, int32_t& value
     return true;
 }
 
+// A seed for --shuffle: 0 to 4294967295, decimal, without sign.
+bool ParseSeed(const std::string& text, uint32_t& seed) {
+    if (text.empty() || text.size() > 10) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    const uint64_t v = std::stoull(text);
+    if (v > UINT32_MAX) return false;
+    seed = static_cast<uint32_t>(v);
+    return true;
+}
+
 // Every folder from the first missing one down to `folder`, outermost first.
 std::vector<std::string> MissingFolders(const std::string& folder) {
     std::vector<std::string> missing;
@@ -252,7 +285,9 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
     std::vector<std::string> photos;
     std::vector<int32_t> effects;  // empty: the cross-fade for every photo
     std::string order = "sequential";
-    bool quiet = false, named = false;
+    bool quiet = false, named = false, recursive = false, shuffle = false;
+    std::string sort;  // empty: not given
+    std::optional<uint32_t> seed;
     int32_t jobs = std::clamp(env.cores, 1, kMaxJobs);  // 0: the number of cores is unknown
     auto usage = [&](const std::string& problem) {
         err << "slidesmith build: " << problem << "\n" << kBuildHint;
@@ -303,6 +338,18 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
             }
         } else if (a == "--quiet") {
             quiet = true;
+        } else if (a == "--recursive" || a == "-r") {
+            recursive = true;
+        } else if (a == "--sort") {
+            if (!value(sort) || (sort != "name" && sort != "date" && sort != "given")) {
+                return usage("--sort needs 'name', 'date' or 'given', not '" + sort + "'");
+            }
+        } else if (a == "--shuffle") {
+            shuffle = true;
+        } else if (a == "--seed") {
+            uint32_t n = 0;
+            if (!value(v) || !ParseSeed(v, n)) return usage("--seed needs a whole number from 0 to 4294967295");
+            seed = n;
         } else if (a.size() > 1 && a[0] == '-') {
             return usage("unknown option " + a);
         } else {
@@ -312,16 +359,31 @@ int RunBuildCommand(const std::vector<std::string>& args, const BuildEnvironment
 
     if (!named) return usage("--name NAME is missing: the screen saver needs a name");
     if (photos.empty()) return usage("no PHOTO given");
+    if (shuffle && !sort.empty()) return usage("--sort and --shuffle exclude each other");
+    if (seed && !shuffle) return usage("--seed goes with --shuffle");
+
+    CollectedPhotos collected = CollectPhotos(photos, recursive, kPathBytes - 1);
+    for (const std::string& problem : collected.problems) err << "slidesmith build: " << problem << "\n";
+    if (!quiet) {
+        for (const std::string& note : collected.notes) err << "slidesmith build: " << note << "\n";
+    }
+    if (collected.photos.empty()) {
+        err << "slidesmith build: no photo to build from\n";
+        return 1;
+    }
+    if (sort == "name") SortByName(collected.photos);
+    if (sort == "date") SortByTime(collected.photos, PhotoTakenTime);
+    if (shuffle) {
+        if (!seed) seed = std::random_device{}();
+        Shuffle(collected.photos, *seed);
+        if (!quiet) err << "slidesmith build: the photos are shuffled with --seed " << *seed << "\n";
+    }
 
     BuildRequest request;
     request.nameText = name;
-    for (const std::string& path : photos) {
+    for (const std::string& path : collected.photos) {
         PhotoEntry entry;
-        if (!MakePhotoEntry(path, entry)) {
-            err << "slidesmith build: the photo path " << path << " is longer than "
-                << kPathBytes - 1 << " characters\n";
-            return 1;
-        }
+        MakePhotoEntry(path, entry);  // fits: longer paths were left out
         request.photos.push_back(entry);
     }
     request.playSeconds = seconds;

@@ -6,6 +6,7 @@
 #include "builder/cli/build_command.h"
 #include "builder/cli/extract_command.h"
 #include "builder/cli/inspect_command.h"
+#include "core/effect_names.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const char kUsage[] =
     "usage: slidesmith COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
-    "  build --name NAME [OPTION]... PHOTO...\n"
+    "  build --name NAME [OPTION]... PHOTO|FOLDER...\n"
     "                 build NAME.scr, a Windows screen saver showing the photos\n"
     "                 (JPEG, PNG, BMP); 'slidesmith help build' for the options\n"
     "  inspect FILE   print the payload of a built screen saver: effect list, counts,\n"
@@ -22,7 +23,8 @@ const char kUsage[] =
     "  extract FILE --out DIR\n"
     "                 write every photo stored in a built screen saver into DIR as\n"
     "                 photo_000.jpg, photo_001.png, ... ('slidesmith help extract')\n"
-    "  help [COMMAND] show this text, or the help of COMMAND\n"
+  "  help [COMMAND] show this text, or the help of COMMAND\n"
+    "  help effects   list the transition effects by number and name\n"
     "\n"
     "--version prints the version. Exit status: 0 done, 1 failed, 2 usage error.\n";
 
@@ -37,8 +39,19 @@ const char kInspectUsage[] =
 
 const char kInspectHint[] = "usage: slidesmith inspect FILE  ('slidesmith help inspect' for more)\n";
 
+// The effects --effects takes, one a line: number and name.
+std::string EffectList() {
+    std::string text = "the transition effects (slidesmith build --effects LIST):\n";
+    for (int32_t number = slide::kFirstEffect; number <= slide::kLastEffect; ++number) {
+        text += (number < 10 ? "   " : "  ") + std::to_string(number) + "  " + slide::EffectName(number) + "\n";
+    }
+    return text;
+}
+
 // The help of `topic` (empty: the whole program), or nullptr for no such command.
 const char* HelpText(const std::string& topic) {
+    static const std::string effects = EffectList();
+    if (topic == "effects") return effects.c_str();
     if (topic.empty()) return kUsage;
     if (topic == "build") return slide::cli::kBuildUsage;
     if (topic == "inspect") return kInspectUsage;

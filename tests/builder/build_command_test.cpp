@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "builder/cli/build_command.h"
+#include "builder/cli/photo_order.h"
 #include "core/payload_reader.h"
 #include "tests/builder/build_test_util.h"
 
@@ -207,6 +211,12 @@ TEST_F(BuildCommandTest, RejectsBadOptionsWithOneLineAndAHint) {
         {{}, "--name NAME is missing: the screen saver needs a name"},
         {{"--name", "S"}, "no PHOTO given"},
         {{"--name", "S", "--"}, "no PHOTO given"},
+        {{"--name", "S", "--sort", "size", "x.jpg"}, "--sort needs 'name', 'date' or 'given', not 'size'"},
+        {{"--name", "S", "--sort"}, "--sort needs 'name', 'date' or 'given', not ''"},
+        {{"--name", "S", "--shuffle", "--sort", "name", "x.jpg"}, "--sort and --shuffle exclude each other"},
+        {{"--name", "S", "--seed", "5", "x.jpg"}, "--seed goes with --shuffle"},
+        {{"--name", "S", "--shuffle", "--seed", "4294967296", "x.jpg"}, "--seed needs a whole number from 0 to 4294967295"},
+        {{"--name", "S", "--shuffle", "--seed", "-1", "x.jpg"}, "--seed needs a whole number from 0 to 4294967295"},
     };
     const std::string folder = (root.Path() / "out").string();
     for (const auto& [args, expected] : cases) {
@@ -281,6 +291,82 @@ TEST_F(BuildCommandTest, ReportsSkippedPhotosAndDrawsABarOnATerminal) {
     EXPECT_EQ(err.str().find("] 0%"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("skipped " + text + ": it cannot be decoded"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("1 of 2 photos"), std::string::npos);
+}
+
+// Folders and the order of the photos, end to end: a build from a folder, sorted or shuffled,
+// is byte for byte the build of the same photos given one by one in the order expected.
+class PhotoOrderBuildTest : public BuildCommandTest {
+protected:
+    PhotoOrderBuildTest() {
+        folder = root.Sub("show");
+        // Photos of different sizes, so that any two orders give different files.
+        for (int k = 0; k < 5; ++k) {
+            names.push_back(folder + "m" + std::to_string(k * 5) + ".jpg");  // m0, m5, m10, m15, m20
+            WritePhoto(names.back(), 20 + 4 * k, 16 + 2 * k, uint32_t(k + 10));
+        }
+        WriteBytes(folder + "readme.txt", {'h', 'i'});
+        WritePhoto(root.Sub("show/m12") + "deep.png", 24, 24, 40);  // a folder between m10 and m15
+    }
+    // The built file for these arguments, or empty when the build failed.
+    std::vector<uint8_t> Built(std::vector<std::string> args) {
+        const std::string out = (root.Path() / ("out" + std::to_string(++builds))).string();
+        args.insert(args.begin(), {"--out", out, "--name", "Order", "--size", "40x30"});
+        if (Run(args) != 0) return {};
+        return ReadBytes(out + "/Order.scr");
+    }
+    std::string folder;
+    std::vector<std::string> names;  // in natural order
+    int builds = 0;
+};
+
+TEST_F(PhotoOrderBuildTest, AFolderGivesItsPhotosInNaturalOrderAndRecursiveTakesSubFolders) {
+    const std::vector<uint8_t> given = Built(names);
+    ASSERT_FALSE(given.empty()) << err.str();
+    EXPECT_EQ(Built({folder}), given) << err.str();
+    EXPECT_EQ(ReadBuiltHeader((root.Path() / "out2/Order.scr").string()).imageCount, 5);
+    std::vector<std::string> withDeep = names;
+    withDeep.insert(withDeep.begin() + 3, folder + "m12/deep.png");
+    EXPECT_EQ(Built({"-r", folder}), Built(withDeep)) << err.str();
+    EXPECT_EQ(Built({folder, "--recursive"}), Built(withDeep)) << err.str();
+}
+
+TEST_F(PhotoOrderBuildTest, SortsByNameOrDateAndShufflesFromASeed) {
+    // Modification times that run backwards from the names.
+    for (size_t k = 0; k < names.size(); ++k) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(1700000000 - 100 * k), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, names[k].c_str(), times, 0), 0);
+    }
+    const std::vector<std::string> backwards(names.rbegin(), names.rend());
+    EXPECT_EQ(Built({"--sort", "date", folder}), Built(backwards)) << err.str();
+    EXPECT_EQ(Built({"--sort", "name", names[3], names[0], names[4]}), Built({names[0], names[3], names[4]}));
+    EXPECT_EQ(Built({"--sort", "given", names[3], names[0]}), Built({names[3], names[0]}));
+
+    std::vector<std::string> shuffled = names;
+    Shuffle(shuffled, 12345);
+    ASSERT_NE(shuffled, names);
+    EXPECT_EQ(Built({"--shuffle", "--seed", "12345", folder}), Built(shuffled)) << err.str();
+    // Without a seed one is drawn and said, and gives that order again.
+    ASSERT_FALSE(Built({"--shuffle", folder}).empty());
+    const std::string said = err.str();
+    const size_t at = said.find("the photos are shuffled with --seed ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string seed = said.substr(at + 36, said.find('\n', at) - at - 36);
+    const std::vector<uint8_t> drawn = ReadBytes((root.Path() / ("out" + std::to_string(builds)) / "Order.scr"));
+    EXPECT_EQ(Built({"--shuffle", "--seed", seed, folder}), drawn) << seed;
+}
+
+TEST_F(PhotoOrderBuildTest, SaysWhatAPatternOrAFolderDidNotGive) {
+    const std::string pattern = folder + "*.heic";
+    ASSERT_FALSE(Built({pattern, names[0]}).empty()) << err.str();
+    EXPECT_NE(err.str().find("slidesmith build: no file matches " + pattern + "\n"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("does not exist"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("1 of 1 photos"), std::string::npos) << err.str();
+
+    const std::string empty = root.Sub("nothing");
+    EXPECT_TRUE(Built({pattern, empty}).empty());
+    EXPECT_EQ(err.str(), "slidesmith build: no file matches " + pattern + "\nslidesmith build: " + empty +
+                             " holds no JPEG, PNG or BMP photo\nslidesmith build: no photo to build from\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

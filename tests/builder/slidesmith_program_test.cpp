@@ -76,7 +76,7 @@ TEST(SlidesmithProgram, EveryUsageErrorIsOneLineAndAHintWithStatus2) {
     const std::string hint = "usage: slidesmith build|inspect|extract|help ...  ('slidesmith help' for more)\n";
     const std::string inspect = "usage: slidesmith inspect FILE  ('slidesmith help inspect' for more)\n";
     const std::string extract = "usage: slidesmith extract FILE --out DIR  ('slidesmith help extract' for more)\n";
-    const std::string build = "usage: slidesmith build --name NAME [OPTION]... PHOTO...  ('slidesmith help build' for more)\n";
+    const std::string build = "usage: slidesmith build --name NAME [OPTION]... PHOTO|FOLDER...  ('slidesmith help build' for more)\n";
     const std::pair<std::string, std::string> cases[] = {
         {"frobnicate", "slidesmith: unknown command 'frobnicate'\n" + hint},
         {"--frobnicate", "slidesmith: unknown command '--frobnicate'\n" + hint},
