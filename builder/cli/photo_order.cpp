@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <utility>
+
+#include "core/exif_reader.h"
+#include "posix/regular_file.h"
 
 namespace slide::cli {
 
@@ -133,6 +137,16 @@ std::optional<PhotoTime> ParseExifDateTime(const std::string& text) {
 }
 
 std::optional<PhotoTime> PhotoTakenTime(const std::string& path) {
+    // The Exif segment sits among the first segments of a JPEG, far inside this much.
+    constexpr uint64_t kHeadBytes = 256 * 1024;
+    std::string problem;
+    if (std::unique_ptr<ReadableFile> file = OpenRegularFile(path, problem)) {
+        std::vector<uint8_t> head(static_cast<size_t>(std::min(file->Size(), kHeadBytes)));
+        if (file->ReadAt(0, head.data(), head.size())) {
+            const ExifReader exif = ExifReader::FromJpeg(head.data(), head.size());
+            if (std::optional<PhotoTime> taken = ParseExifDateTime(exif.DateTimeOriginal())) return taken;
+        }
+    }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
     return PhotoTime{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int32_t>(st.st_mtim.tv_nsec)};

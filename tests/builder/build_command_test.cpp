@@ -14,6 +14,7 @@
 #include "builder/cli/photo_order.h"
 #include "core/payload_reader.h"
 #include "tests/builder/build_test_util.h"
+#include "tests/core/exif_fixtures.h"
 
 namespace slide::cli {
 namespace {
@@ -331,13 +332,19 @@ TEST_F(PhotoOrderBuildTest, AFolderGivesItsPhotosInNaturalOrderAndRecursiveTakes
 }
 
 TEST_F(PhotoOrderBuildTest, SortsByNameOrDateAndShufflesFromASeed) {
-    // Modification times that run backwards from the names.
+    // Modification times that run backwards from the names (November 2023), and Exif dates
+    // that put the first photo long before them and the last long after.
+    using namespace slide::exif_fixtures;
     for (size_t k = 0; k < names.size(); ++k) {
+        if (k == 0 || k == 4) {
+            ExifFields fields;
+            fields.date = k == 0 ? "2001:01:01 10:00:00" : "2030:06:01 10:00:00";
+            WriteBytes(names[k], WithSegment(ReadBytes(names[k]), App1(ExifBlock(fields))));
+        }
         const timespec times[2] = {{0, UTIME_OMIT}, {time_t(1700000000 - 100 * k), 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, names[k].c_str(), times, 0), 0);
     }
-    const std::vector<std::string> backwards(names.rbegin(), names.rend());
-    EXPECT_EQ(Built({"--sort", "date", folder}), Built(backwards)) << err.str();
+    EXPECT_EQ(Built({"--sort", "date", folder}), Built({names[0], names[3], names[2], names[1], names[4]})) << err.str();
     EXPECT_EQ(Built({"--sort", "name", names[3], names[0], names[4]}), Built({names[0], names[3], names[4]}));
     EXPECT_EQ(Built({"--sort", "given", names[3], names[0]}), Built({names[3], names[0]}));
 

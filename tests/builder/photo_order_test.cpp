@@ -13,6 +13,7 @@
 
 #include "builder/cli/photo_order.h"
 #include "tests/builder/build_test_util.h"
+#include "tests/core/exif_fixtures.h"
 
 namespace slide::cli {
 namespace {
@@ -114,6 +115,50 @@ TEST(PhotoTimes, ReadsExifDateTimesAsLocalTime) {
     // The camera's clock: the same text is a later moment two hours west.
     ZoneFor west("UTC+2");
     EXPECT_EQ(ParseExifDateTime("2024:05:17 14:03:59")->seconds, 1715954639 + 7200);
+}
+
+// Photos with known Exif dates (some in the big-endian byte order) and modification times that
+// say otherwise: the Exif date decides; without one, or with one that is not a date, the
+// modification time does.
+TEST(PhotoTimes, TakesTheExifDateOverTheModificationTime) {
+    using namespace slide::exif_fixtures;
+    ZoneFor utc("UTC");
+    TempFolder root;
+    const Bytes jpeg = ReadBytes(WritePhoto((root.Path() / "plain.jpg").string(), 16, 12, 2));
+    struct Photo {
+        std::string name;
+        std::string date;  // empty: no Exif block
+        bool bigEndian;
+        int64_t modified;
+        int64_t expected;
+    };
+    const Photo photos[] = {
+        {"summer.jpg", "2021:07:04 12:00:00", false, 1000, 1625400000},
+        {"winter.jpg", "2020:12:24 18:30:15", true, 2000, 1608834615},
+        {"nodate.jpg", "", false, 1610000000, 1610000000},
+        {"blank.jpg", "    :  :     :  :  ", false, 1620000000, 1620000000},
+        {"spring.jpeg", "2021:03:20 09:37:00", false, 1, 1616233020},
+    };
+    std::vector<std::string> paths;
+    for (const Photo& p : photos) {
+        SCOPED_TRACE(p.name);
+        const std::string path = (root.Path() / p.name).string();
+        ExifFields fields;
+        fields.bigEndian = p.bigEndian;
+        fields.orientation = 1;
+        fields.date = p.date;
+        WriteBytes(path, p.date.empty() ? jpeg : WithSegment(jpeg, App1(ExifBlock(fields))));
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(p.modified), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const std::optional<PhotoTime> t = PhotoTakenTime(path);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->seconds, p.expected);
+        paths.push_back(path);
+    }
+    SortByTime(paths, PhotoTakenTime);
+    const auto at = [&](const char* name) { return (root.Path() / name).string(); };
+    EXPECT_EQ(paths, (std::vector<std::string>{at("winter.jpg"), at("nodate.jpg"), at("spring.jpeg"), at("blank.jpg"),
+                                               at("summer.jpg")}));
 }
 
 TEST(PhotoTimes, FallsBackToTheModificationTime) {
