@@ -30,7 +30,8 @@ const char kRenderUsage[] =
     "  --size WxH     screen size (default: the size the photos were stored at); photos are\n"
     "                 resampled to it as the player does on a screen of that size\n"
     "  --seconds S    show time to play, above 0 and up to 86400 (default: one full cycle\n"
-    "                 through the photos the file holds, their count x play time)\n"
+    "                 through the photos the file holds, their count x play time; a cycle\n"
+    "                 of more than 10000 frames needs --seconds)\n"
     "  --fps N        transition steps per second of show time, 1 to 100 (default 25): each\n"
     "                 step costs 1000/N ms, the player's 10 ms sleep included\n"
     "  --verbose      list every frame with the show time at which it appeared\n"
@@ -40,6 +41,18 @@ const char kRenderUsage[] =
 namespace {
 
 constexpr double kMaxSeconds = 86400.0;
+// The most frames a render writes when no --seconds asks for a show time.
+constexpr uint64_t kMaxFramesWithoutSeconds = 10000;
+
+// The number of steps the render loop draws in a transition of `transitionTime` seconds, each
+// `stepMs` long: while the elapsed time, summed as the loop sums it, stays within the time.
+uint64_t TransitionSteps(double transitionTime, uint32_t stepMs) {
+    uint64_t steps = 0;
+    for (double elapsed = 0.0; transitionTime >= 0 && elapsed <= transitionTime; ++steps) {
+        elapsed = elapsed + static_cast<double>(stepMs) * 0.001;
+    }
+    return steps;
+}
 
 // Renders the step (over the cores, with the show's one step pool) and charges a fixed cost to
 // the clock, as a real machine spends time on it.
@@ -198,7 +211,16 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (std::unique_ptr<ReadableFile> f = show->opener.Open()) {
             existing = CountExistingRecords(*f, state.effectList.size(), state.imageCount);
         }
-        seconds = std::min(kMaxSeconds, std::max(existing, 1) * state.playTime);
+        const int32_t photos = std::max(existing, 1);
+        seconds = std::min(kMaxSeconds, photos * state.playTime);
+        // Each photo of the cycle gives its own frame, the transition's steps and the next photo.
+        const uint64_t frames = uint64_t(photos) * (TransitionSteps(state.transitionTime, StepMilliseconds(fps)) + 2);
+        if (frames > kMaxFramesWithoutSeconds) {
+            char length[160];
+            std::snprintf(length, sizeof length, "one cycle of this show is %g s (%d photos of %g s) and would write %llu frames",
+                          photos * state.playTime, photos, state.playTime, static_cast<unsigned long long>(frames));
+            return usageError(file + ": " + length + "; give --seconds S to render its first S seconds");
+        }
     }
 
     const std::filesystem::path dir(options["--out"]);

@@ -222,6 +222,33 @@ TEST_F(RenderCommand, DefaultShowTimeCountsOnlyTheRecordsTheFileHolds) {
     }
 }
 
+TEST_F(RenderCommand, AShowOfMoreThanTenThousandFramesACycleNeedsSeconds) {
+    // 40 frames a photo of 2 s (the photo, 38 steps, the next photo): 250 photos give 10000
+    // frames a cycle, 251 photos more.
+    const std::vector<uint8_t> photo = PngBytes(NoiseFrame(8, 6, 1));
+    for (const size_t photos : {size_t{250}, size_t{251}}) {
+        SCOPED_TRACE(photos);
+        const std::string show = WriteShow("long" + std::to_string(photos), 8, 6, 2.0, std::vector(photos, photo));
+        const std::string frames = Path("frames" + std::to_string(photos));
+        const ProgramResult r = RunProgram(Quote(SLIDEPLAYER_PATH) + " render " + Quote(show) + " --out " + Quote(frames), dir_);
+        if (photos == 250) {
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            // A cycle lasts 2.02 s of show time (the steps take 1.52 s): 500 s hold 247 of them.
+            EXPECT_TRUE(fs::exists(frames + "/frame_09880.png"));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("slideplayer render: " + show + ": one cycle of this show is 502 s (251 photos of 2 s) and would"
+                             " write 10040 frames; give --seconds S to render its first S seconds\nusage: "), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(frames));
+        const ProgramResult part = RunProgram(Quote(SLIDEPLAYER_PATH) + " render " + Quote(show) + " --out " + Quote(frames) +
+                                              " --seconds 3", dir_);
+        EXPECT_EQ(part.exitCode, 0) << part.err;
+        EXPECT_TRUE(fs::exists(frames + "/frame_00040.png"));
+    }
+}
+
 TEST_F(RenderCommand, AFifoIsRefusedAtOnceByRenderAndPlay) {
     // A FIFO that no one writes to: opening it for reading the usual way waits forever. The
     // shell's timeout is the watchdog; 124 would mean the program hung.
