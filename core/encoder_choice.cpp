@@ -18,6 +18,14 @@ std::string EncoderPattern(const std::string& nameOrType) {
     return pattern;
 }
 
+std::string NoEncoderFor(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string pattern = EncoderPattern(name);
+    return "no image encoder writes " + (pattern.empty() || pattern[0] != '*' ? std::string("such") : pattern) +
+           " pictures";
+}
+
 EncoderChoice ChooseEncoder(const std::string& nameOrType, const std::vector<EncoderInfo>& encoders) {
     EncoderChoice choice;
     const std::string pattern = EncoderPattern(nameOrType);
@@ -42,5 +50,22 @@ EncoderParameter ParameterForMimeType(const std::string& lowerMimeType) {
 }
 
 EncoderParameter EncoderChoice::Parameter() const { return ParameterForMimeType(mimeType); }
+
+std::string ExportExtension(const std::string& extension, ImageFormat content,
+                            const std::vector<EncoderInfo>& encoders) {
+    const char* mime = nullptr;
+    const char* own = nullptr;
+    switch (content) {
+        case ImageFormat::Jpeg: mime = "image/jpeg", own = ".jpg"; break;
+        case ImageFormat::Png: mime = "image/png", own = ".png"; break;
+        case ImageFormat::Bmp: mime = "image/bmp", own = ".bmp"; break;
+        case ImageFormat::Unknown: return extension;
+    }
+    if (!extension.empty()) {
+        const EncoderChoice byName = ChooseEncoder(extension, encoders);
+        if (byName.found && byName.mimeType == mime) return extension;
+    }
+    return own;
+}
 
 }  // namespace slide::builder

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/payload_format.h"
+
 namespace slide::builder {
 
 inline constexpr int32_t kDefaultQuality = 90;  // an encoder choice's quality until set
@@ -44,9 +46,20 @@ std::string ToLowerAscii(std::string text);
 // c:\temp\holiday.JPG), or the whole lower-cased argument when it has no dot ("image/jpeg").
 std::string EncoderPattern(const std::string& nameOrType);
 
+// "no image encoder writes *.xyz pictures": why nothing was written for `path`, naming its
+// extension only (the path is a temporary one of the build's).
+std::string NoEncoderFor(const std::string& path);
+
 EncoderChoice ChooseEncoder(const std::string& nameOrType, const std::vector<EncoderInfo>& encoders);
 
 // image/jpeg saves with the quality, image/tiff with the compression, the rest with nothing.
 EncoderParameter ParameterForMimeType(const std::string& lowerMimeType);
+
+// The extension a photo is exported with: its own (".JPG", ".jfif") when that selects the
+// encoder of what the file holds, or when the content is none of JPEG, PNG and BMP;
+// otherwise, for a file without an extension or with the wrong one, the content's (".jpg",
+// ".png", ".bmp").
+std::string ExportExtension(const std::string& extension, ImageFormat content,
+                            const std::vector<EncoderInfo>& encoders);
 
 }  // namespace slide::builder

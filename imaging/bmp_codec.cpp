@@ -92,7 +92,7 @@ bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string
 
     // Palette or bit masks.
     std::array<uint8_t, 256 * 4> palette{};
-    uint32_t masks[3] = {0, 0, 0};
+    uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
     const uint8_t* afterInfo = info + infoSize;
     const size_t afterInfoOffset = kFileHeaderBytes + infoSize;
     if (bitCount == 1 || bitCount == 4 || bitCount == 8) {
@@ -119,6 +119,13 @@ bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string
             const uint8_t* m = infoSize >= 52 ? info + 40 : afterInfo;
             if (infoSize < 52 && afterInfoOffset + 12 > count) return Fail(error, "damaged bit masks");
             for (int i = 0; i < 3; ++i) masks[i] = LoadU32(m + 4 * i);
+            // The alpha mask: inside a header of 56 bytes or more, or as a fourth mask after
+            // a 40-byte header when the pixels leave room for it.
+            if (infoSize >= 56) {
+                masks[3] = LoadU32(info + 52);
+            } else if (infoSize < 52 && pixelOffset >= afterInfoOffset + 16 && afterInfoOffset + 16 <= count) {
+                masks[3] = LoadU32(afterInfo + 12);
+            }
         }
     } else if (bitCount != 24) {
         return Fail(error, std::to_string(bitCount) + "-bit bitmaps are not read");
@@ -128,7 +135,9 @@ bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string
     if (pixelOffset > count || stride * static_cast<size_t>(height) > count - pixelOffset) {
         return Fail(error, "the pixel data is cut short");
     }
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    const bool hasAlpha = masks[3] != 0;
+    bool anyAlpha = false;
 
     BgraImage result;
     result.width = static_cast<uint32_t>(width);
@@ -153,11 +162,18 @@ bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string
                     dst[0] = blue.Of(v);
                     dst[1] = green.Of(v);
                     dst[2] = red.Of(v);
-                    break;
+                    dst[3] = hasAlpha ? alpha.Of(v) : 255;
+                    anyAlpha = anyAlpha || dst[3] != 0;
+                    continue;
                 }
             }
             dst[3] = 255;
         }
+    }
+    // An alpha mask over nothing but zeros: the writer did not fill it, and the picture is
+    // shown opaque, as the system's own viewers show it.
+    if (hasAlpha && !anyAlpha) {
+        for (size_t i = 3; i < result.pixels.size(); i += 4) result.pixels[i] = 255;
     }
     image = std::move(result);
     return true;

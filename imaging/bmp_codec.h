@@ -13,7 +13,8 @@ namespace slide {
 
 // Reads uncompressed bitmaps: 1-, 4- and 8-bit palette, 16-bit (5-5-5 or bit fields), 24-bit
 // and 32-bit (plain or bit fields), bottom-up or top-down, with a core, info, V4 or V5
-// header. Alpha comes out as 255. Run-length compressed and embedded JPEG/PNG bitmaps are
+// header. Alpha comes from an alpha mask (inside a V4/V5 header or as a fourth bit field) and is
+// 255 without one, or when the mask holds nothing but zeros. Run-length compressed and embedded JPEG/PNG bitmaps are
 // refused with a clear error, and so is a size outside `budget` ("too large to decode: W x H").
 bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
                const DecodeBudget& budget = kPhotoBudget);

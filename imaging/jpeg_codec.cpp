@@ -5,7 +5,9 @@
 #include <cstdlib>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include "core/image_damage.h"
 #include "core/photo_fitting.h"
 
 namespace slide {
@@ -16,6 +18,7 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    const char* damage;  // what a warning found wrong with the data, when damage is refused
 };
 
 void ExitWithMessage(j_common_ptr info) {
@@ -26,17 +29,51 @@ void ExitWithMessage(j_common_ptr info) {
 
 void NoOutput(j_common_ptr) {}
 
+// libjpeg goes on after these warnings with made-up data (grey rows for a file that ends
+// early): the picture it gives is not the photo.
+const char* DamageOfWarning(int code) {
+    switch (code) {
+        case JWRN_JPEG_EOF:
+            return "the data ends early";
+        case JWRN_HIT_MARKER:
+        case JWRN_MUST_RESYNC:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            return "the picture data is corrupt";
+        default:
+            return nullptr;
+    }
+}
+
+// A warning that tells of damaged data ends the decode like an error.
+void RefuseDamage(j_common_ptr info, int level) {
+    if (level >= 0) return;  // trace messages
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    manager->damage = DamageOfWarning(info->err->msg_code);
+    if (manager->damage != nullptr) std::longjmp(manager->jump, 1);
+}
+
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
 // libjpeg's error handler for one codec: errors are kept as text in MANAGER and jump back to
-// the setjmp the caller made on manager.jump; warnings are dropped.
-jpeg_error_mgr* UseErrorManager(ErrorManager& manager) {
+// the setjmp the caller made on manager.jump; warnings are dropped, or with `refuseDamaged`
+// those that tell of damaged data jump back as well, with manager.damage set.
+jpeg_error_mgr* UseErrorManager(ErrorManager& manager, bool refuseDamaged = false) {
     jpeg_error_mgr* err = jpeg_std_error(&manager.base);
     manager.base.error_exit = ExitWithMessage;
     manager.base.output_message = NoOutput;
+    if (refuseDamaged) manager.base.emit_message = RefuseDamage;
     return err;
+}
+
+// Why the decode that MANAGER watched jumped back.
+std::string Failure(const ErrorManager& manager) {
+    return manager.damage != nullptr ? DamagedReason(manager.damage)
+                                     : std::string("JPEG: ") + manager.message;
 }
 
 // Starts reading the JPEG in BYTES with INFO (its error manager already set up, libjpeg's own
@@ -68,18 +105,18 @@ bool ReadDecodableHeader(jpeg_decompress_struct& info, const uint8_t* bytes, siz
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
-                const DecodeBudget& budget) {
+                const DecodeBudget& budget, bool refuseDamaged) {
     if (count < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
         SetError(error, "not a JPEG file");
         return false;
     }
     jpeg_decompress_struct info{};
     ErrorManager manager{};
-    info.err = UseErrorManager(manager);
+    info.err = UseErrorManager(manager, refuseDamaged);
     BgraImage result;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
-        SetError(error, std::string("JPEG: ") + manager.message);
+        SetError(error, Failure(manager));
         return false;
     }
     if (!ReadDecodableHeader(info, bytes, count, budget, error)) return false;
@@ -103,7 +140,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t count, BgraImage& image, std::strin
 }
 
 bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
-                    const DecodeBudget& budget) {
+                    const DecodeBudget& budget, bool refuseDamaged) {
     if (count < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
         SetError(error, "not a JPEG file");
         return false;
@@ -114,14 +151,14 @@ bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std:
     }
     jpeg_decompress_struct info{};
     ErrorManager manager{};
-    info.err = UseErrorManager(manager);
+    info.err = UseErrorManager(manager, refuseDamaged);
     // Everything that owns memory is made before the setjmp, so that a libjpeg error that
     // jumps back still frees it.
     std::vector<uint8_t> row;
     std::vector<uint32_t> columns;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
-        SetError(error, std::string("JPEG: ") + manager.message);
+        SetError(error, Failure(manager));
         return false;
     }
     if (!ReadDecodableHeader(info, bytes, count, budget, error)) return false;

@@ -7,7 +7,10 @@
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
+#include "core/exif_reader.h"
 #include "core/file_access.h"
+#include "core/image_damage.h"
+#include "core/upright_photo.h"
 #include "core/payload_format.h"
 
 namespace slide {
@@ -15,30 +18,14 @@ namespace slide {
 using builder::ExportResult;
 
 bool DecodeImageBytes(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
-                      const DecodeBudget& budget) {
+                      const DecodeBudget& budget, bool refuseDamaged) {
     switch (DetectImageFormat(bytes, count)) {
         case ImageFormat::Jpeg:
-            return DecodeJpeg(bytes, count, image, error, budget);
+            return DecodeJpeg(bytes, count, image, error, budget, refuseDamaged);
         case ImageFormat::Bmp:
             return DecodeBmp(bytes, count, image, error, budget);
-        case ImageFormat::Png: {
-            RgbImage rgb;
-            if (!DecodePng(bytes, count, rgb, error, budget)) return false;
-            image.width = static_cast<uint32_t>(rgb.width);
-            image.height = static_cast<uint32_t>(rgb.height);
-            image.pixels.resize(image.Stride() * image.height);
-            const uint8_t* src = rgb.pixels.data();
-            uint8_t* dst = image.pixels.data();
-            for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i) {
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
-                dst[3] = 255;
-                src += 3;
-                dst += 4;
-            }
-            return true;
-        }
+        case ImageFormat::Png:
+            return DecodePngBgra(bytes, count, image, error, budget);
         case ImageFormat::Unknown:
             break;
     }
@@ -67,21 +54,36 @@ builder::ClassId MakeId(uint8_t last) {
 
 class BgraPhoto final : public builder::DecodedPhoto {
 public:
-    explicit BgraPhoto(BgraImage image) : image_(std::move(image)) {}
+    explicit BgraPhoto(builder::UprightPhoto image) : image_(std::move(image)) {}
     uint32_t Width() const override { return image_.width; }
     uint32_t Height() const override { return image_.height; }
     bool LockArgb(builder::ArgbPixels& pixels) override {
-        pixels.scan0 = image_.pixels.data();
-        pixels.stride = static_cast<ptrdiff_t>(image_.Stride());
-        pixels.width = image_.width;
-        pixels.height = image_.height;
+        pixels = image_.Pixels();
         return true;
     }
     void Unlock() override {}
 
 private:
-    BgraImage image_;
+    builder::UprightPhoto image_;
 };
+
+// The whole photo in `bytes` as a build takes it: a damaged one refused, the rest turned
+// upright by its Exif orientation and composed over black.
+bool DecodeBuildPhoto(const uint8_t* bytes, size_t count, builder::UprightPhoto& photo, std::string* error) {
+    const std::string damage = FindImageDamage(bytes, count);
+    if (!damage.empty()) {
+        if (error) *error = damage;
+        return false;
+    }
+    BgraImage image;
+    if (!DecodeImageBytes(bytes, count, image, error, kPhotoBudget, true)) return false;
+    builder::UprightPhoto stored;
+    stored.width = image.width;
+    stored.height = image.height;
+    stored.pixels = std::move(image.pixels);
+    photo = builder::MakeUprightPhoto(std::move(stored), ExifReader::FromJpeg(bytes, count).Orientation());
+    return true;
+}
 
 ExportResult Result(ExportResult::Status status, std::string message) {
     ExportResult r;
@@ -122,9 +124,14 @@ ExportResult EncodeFrame(const FrameBuffer& frame, const std::string& mimeType, 
 
 std::unique_ptr<builder::DecodedPhoto> LinuxImagingBackend::DecodeFile(const std::string& path,
                                                                        std::string* error) {
-    BgraImage image;
-    if (!DecodeImageFile(path, image, error)) return nullptr;
-    return std::make_unique<BgraPhoto>(std::move(image));
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        if (error) *error = "cannot read the file";
+        return nullptr;
+    }
+    builder::UprightPhoto photo;
+    if (!DecodeBuildPhoto(bytes.data(), bytes.size(), photo, error)) return nullptr;
+    return std::make_unique<BgraPhoto>(std::move(photo));
 }
 
 bool LinuxImagingBackend::FitPhotoFile(const std::string& path, FrameBuffer& frame, std::string* error) {
@@ -133,19 +140,24 @@ bool LinuxImagingBackend::FitPhotoFile(const std::string& path, FrameBuffer& fra
         if (error) *error = "cannot read the file";
         return false;
     }
+    const std::string damage = FindImageDamage(bytes.data(), bytes.size());
+    if (!damage.empty()) {
+        if (error) *error = damage;
+        return false;
+    }
     switch (DetectImageFormat(bytes.data(), bytes.size())) {
         case ImageFormat::Jpeg:
-            return FitJpegToFrame(bytes.data(), bytes.size(), frame, error);
+            // A photo to be turned is decoded whole; the rest row by row.
+            if (ExifReader::FromJpeg(bytes.data(), bytes.size()).Orientation() != kOrientationUpright) break;
+            return FitJpegToFrame(bytes.data(), bytes.size(), frame, error, kPhotoBudget, true);
         case ImageFormat::Png:
             return FitPngToFrame(bytes.data(), bytes.size(), frame, error);
         default:
             break;
     }
-    BgraImage image;
-    if (!DecodeImageBytes(bytes.data(), bytes.size(), image, error)) return false;
-    const builder::ArgbPixels pixels{image.pixels.data(), static_cast<ptrdiff_t>(image.Stride()), image.width,
-                                     image.height};
-    return builder::FitPhotoToFrame(pixels, frame);
+    builder::UprightPhoto photo;
+    if (!DecodeBuildPhoto(bytes.data(), bytes.size(), photo, error)) return false;
+    return builder::FitPhotoToFrame(photo.Pixels(), frame);
 }
 
 ExportResult LinuxImagingBackend::ExportFrame(const FrameBuffer& frame, const std::string& path,
@@ -153,7 +165,7 @@ ExportResult LinuxImagingBackend::ExportFrame(const FrameBuffer& frame, const st
     builder::EncoderChoice choice = builder::ChooseEncoder(path, StandardEncoders());
     if (!choice.found) {
         return Result(ExportResult::Status::NoEncoder,
-                      "no image encoder handles the file name " + path);
+                      builder::NoEncoderFor(path));
     }
     choice.SetQuality(quality);
     std::vector<uint8_t> bytes;

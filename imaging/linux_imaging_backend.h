@@ -12,10 +12,11 @@
 
 namespace slide {
 
-// Decodes JPEG, PNG or BMP data, recognised from its first bytes; a picture outside `budget`
-// is refused before it is decoded ("too large to decode: W x H").
+// Decodes JPEG, PNG or BMP data, recognised from its first bytes, with the picture's own alpha
+// (255 where it has none); a picture outside `budget` is refused before it is decoded ("too
+// large to decode: W x H"). With `refuseDamaged` a JPEG that libjpeg finds damaged fails.
 bool DecodeImageBytes(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
-                      const DecodeBudget& budget = kPhotoBudget);
+                      const DecodeBudget& budget = kPhotoBudget, bool refuseDamaged = false);
 bool DecodeImageFile(const std::string& path, BgraImage& image, std::string* error);
 
 // The encoders, with the MIME types and extension lists the Windows library reports.
@@ -25,6 +26,9 @@ std::vector<builder::EncoderInfo> StandardEncoders();
 builder::ExportResult EncodeFrame(const FrameBuffer& frame, const std::string& mimeType,
                                   int32_t quality, std::vector<uint8_t>& bytes);
 
+// Photos as a build takes them: a damaged photo (its data ends early, or libjpeg finds it
+// corrupt) fails with "it is damaged: ..."; the rest come out turned upright by their Exif
+// orientation and composed over black.
 class LinuxImagingBackend final : public builder::ImagingBackend {
 public:
     std::unique_ptr<builder::DecodedPhoto> DecodeFile(const std::string& path, std::string* error) override;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/photo_fitting.h"
+#include "core/upright_photo.h"
 #include "core/file_access.h"
 
 namespace slide {
@@ -83,9 +84,11 @@ public:
     png_structp Png() { return png_; }
     png_infop Info() { return info_; }
 
-    // Inside the setjmp: reads the header and sets up the transforms. The size is checked
-    // again on what libpng read, in case the file holds a second header after the first.
-    void ReadHeader(bool bgr) {
+    // Inside the setjmp: reads the header and sets up the transforms: 8-bit RGB (BGR when
+    // `bgr`), and with `withAlpha` a fourth byte per pixel, the alpha of the picture (from
+    // its alpha channel or tRNS chunk) or 255. The size is checked again on what libpng
+    // read, in case the file holds a second header after the first.
+    void ReadHeader(bool bgr, bool withAlpha = false) {
         png_set_read_fn(png_, &src_, ReadFromMemory);
         png_set_user_limits(png_, budget_.maxSide, budget_.maxSide);
         png_set_chunk_malloc_max(png_, kMaxChunkBytes);
@@ -101,11 +104,18 @@ public:
         png_set_expand(png_);
         png_set_strip_16(png_);
         png_set_gray_to_rgb(png_);
-        png_set_strip_alpha(png_);
+        const bool alpha = (png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                           png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+        channels = withAlpha ? 4 : 3;
+        if (!withAlpha) {
+            png_set_strip_alpha(png_);
+        } else if (!alpha) {
+            png_set_filler(png_, 0xFF, PNG_FILLER_AFTER);
+        }
         if (bgr) png_set_bgr(png_);
         if (interlaced) png_set_interlace_handling(png_);
         png_read_update_info(png_, info_);
-        if (png_get_rowbytes(png_, info_) != static_cast<size_t>(width) * 3) {
+        if (png_get_rowbytes(png_, info_) != static_cast<size_t>(width) * channels) {
             png_error(png_, "unexpected pixel layout");
         }
     }
@@ -115,6 +125,7 @@ public:
     uint32_t width = 0;
     uint32_t height = 0;
     bool interlaced = false;
+    uint32_t channels = 3;  // bytes per pixel of each row read
 
 private:
     ReadSource src_;
@@ -129,30 +140,51 @@ std::string PngError(const PngReader& reader) {
 
 }  // namespace
 
-bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error,
-               const DecodeBudget& budget) {
+namespace {
+
+// The whole picture, rows top-down in one buffer, with the transforms of ReadHeader.
+bool ReadWholePicture(const uint8_t* bytes, size_t count, const DecodeBudget& budget, bool bgr,
+                      bool withAlpha, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height,
+                      std::string* error) {
     PngReader reader(bytes, count);
     if (!reader.Create(budget)) {
         SetError(error, PngError(reader));
         return false;
     }
     std::vector<png_bytep> rows;
-    RgbImage result;
+    std::vector<uint8_t> result;
     png_structp png = reader.Png();
     if (setjmp(png_jmpbuf(png))) {
         SetError(error, PngError(reader));
         return false;
     }
-    reader.ReadHeader(false);
-    result.width = static_cast<int32_t>(reader.width);
-    result.height = static_cast<int32_t>(reader.height);
-    result.pixels.resize(static_cast<size_t>(result.width) * result.height * 3);
-    rows.resize(result.height);
-    for (int32_t y = 0; y < result.height; ++y) rows[y] = result.Row(y);
+    reader.ReadHeader(bgr, withAlpha);
+    const size_t rowBytes = static_cast<size_t>(reader.width) * reader.channels;
+    result.resize(rowBytes * reader.height);
+    rows.resize(reader.height);
+    for (uint32_t y = 0; y < reader.height; ++y) rows[y] = result.data() + rowBytes * y;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
-    image = std::move(result);
+    pixels = std::move(result);
+    width = reader.width;
+    height = reader.height;
     return true;
+}
+
+}  // namespace
+
+bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error,
+               const DecodeBudget& budget) {
+    uint32_t width = 0, height = 0;
+    if (!ReadWholePicture(bytes, count, budget, false, false, image.pixels, width, height, error)) return false;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    return true;
+}
+
+bool DecodePngBgra(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+                   const DecodeBudget& budget) {
+    return ReadWholePicture(bytes, count, budget, true, true, image.pixels, image.width, image.height, error);
 }
 
 bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
@@ -170,27 +202,27 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
     // jumps back still frees it.
     std::vector<uint8_t> row;
     std::vector<uint32_t> columns;
-    RgbImage whole;
+    std::vector<uint8_t> whole;
     std::vector<png_bytep> rows;
     png_structp png = reader.Png();
     if (setjmp(png_jmpbuf(png))) {
         SetError(error, PngError(reader));
         return false;
     }
-    reader.ReadHeader(true);
+    // Blue, green, red, alpha: each sampled pixel is composed over black.
+    reader.ReadHeader(true, true);
     const uint32_t W = reader.width, H = reader.height;
+    const size_t rowBytes = static_cast<size_t>(W) * 4;
     if (reader.interlaced) {
-        // The passes interleave rows and columns: the whole picture is needed (BGR here).
-        whole.width = static_cast<int32_t>(W);
-        whole.height = static_cast<int32_t>(H);
-        whole.pixels.resize(static_cast<size_t>(W) * H * 3);
+        // The passes interleave rows and columns: the whole picture is needed.
+        whole.resize(rowBytes * H);
         rows.resize(H);
-        for (uint32_t y = 0; y < H; ++y) rows[y] = whole.Row(static_cast<int32_t>(y));
+        for (uint32_t y = 0; y < H; ++y) rows[y] = whole.data() + rowBytes * y;
         png_read_image(png, rows.data());
     }
     const builder::PhotoFit fit = builder::ComputeFit(W, H, frame.Width(), frame.Height());
-    columns = builder::SourceColumnOffsets(fit, W, 3);
-    if (!reader.interlaced) row.resize(static_cast<size_t>(W) * 3);
+    columns = builder::SourceColumnOffsets(fit, W, 4);
+    if (!reader.interlaced) row.resize(rowBytes);
 
     // Fitted rows counted from the bottom sample source rows counted from the top: the
     // highest fitted row samples the first source row needed. Rows arrive in file order.
@@ -201,7 +233,7 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
         const uint32_t source = H - 1 - builder::SourceIndex(y, fit.scaleY);
         const uint8_t* src = nullptr;
         if (reader.interlaced) {
-            src = whole.Row(static_cast<int32_t>(source));
+            src = whole.data() + rowBytes * source;
         } else {
             while (next <= source) {
                 png_read_row(png, row.data(), nullptr);
@@ -212,9 +244,9 @@ bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::
         uint8_t* dst = frame.Pixel(fit.offsetX, fit.offsetY + y);
         for (const uint32_t offset : columns) {
             const uint8_t* s = src + offset;
-            dst[0] = s[0];
-            dst[1] = s[1];
-            dst[2] = s[2];
+            dst[0] = builder::OverBlack(s[0], s[3]);
+            dst[1] = builder::OverBlack(s[1], s[3]);
+            dst[2] = builder::OverBlack(s[2], s[3]);
             dst += 3;
         }
     }

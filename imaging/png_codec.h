@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/bgra_image.h"
 #include "imaging/rgb_image.h"
 #include "core/decode_budget.h"
 #include "core/frame_buffer.h"
@@ -17,8 +18,13 @@ namespace slide {
 bool DecodePng(const uint8_t* bytes, size_t count, RgbImage& image, std::string* error,
                const DecodeBudget& budget = kPhotoBudget);
 
+// The same as 32-bit pixels (blue, green, red, alpha, top-down) with the picture's own alpha
+// (its alpha channel or tRNS chunk; 255 without either).
+bool DecodePngBgra(const uint8_t* bytes, size_t count, BgraImage& image, std::string* error,
+                   const DecodeBudget& budget = kPhotoBudget);
+
 // Decodes a PNG and fits it into `frame` exactly as the build's photo fitting does on the
-// decoded pixels. A non-interlaced PNG is read row by row into one row buffer, so no whole
+// decoded pixels composed over black. A non-interlaced PNG is read row by row into one row buffer, so no whole
 // decoded picture is held; an interlaced one is decoded whole first.
 bool FitPngToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std::string* error,
                    const DecodeBudget& budget = kPhotoBudget);

@@ -5,6 +5,7 @@
 
 #include "core/decode_budget.h"
 #include "core/effect_names.h"
+#include "core/image_damage.h"
 #include "core/payload_format.h"
 
 namespace slide::builder {
@@ -25,6 +26,16 @@ public:
 private:
     OutputFile& file_;
 };
+
+// The format the file at `path` holds, from its first bytes.
+ImageFormat ContentFormat(BuildFileSystem& files, const std::string& path) {
+    uint8_t head[8] = {};
+    std::unique_ptr<ReadableFile> file = files.OpenForRead(path);
+    if (!file) return ImageFormat::Unknown;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(file->Size(), sizeof head));
+    if (!file->ReadAt(0, head, count)) return ImageFormat::Unknown;
+    return DetectImageFormat(head, count);
+}
 
 class Build {
 public:
@@ -207,9 +218,13 @@ private:
         }
         std::string error;
         if (!RenderPhotoToFrame(p_.imaging, path, frame, &error)) {
-            return skipped("it cannot be decoded as a picture (" + error + ")");
+            return skipped(IsDamagedReason(error) ? error : "it cannot be decoded as a picture (" + error + ")");
         }
-        const std::string tempPath = ChooseFreeFileName(p_.files, folder, photo.name, photo.extension);
+        // A photo without an extension, or with one of another format, is stored in the format
+        // it holds.
+        const std::string extension =
+            ExportExtension(photo.extension, ContentFormat(p_.files, path), p_.imaging.Encoders());
+        const std::string tempPath = ChooseFreeFileName(p_.files, folder, photo.name, extension);
         if (tempPath.empty()) return skipped("no free temporary file name in " + folder);
         // The name is taken exclusively first; the exporter then writes the file of that name
         // inside the folder no one else can enter.

@@ -248,7 +248,7 @@ ExportResult GdiplusImagingBackend::ExportFrame(const FrameBuffer& frame, const 
     const int status = builder::ExportFrame(frame, path, quality);
     if (status == 0) return Result(ExportResult::Status::Saved, {});
     if (!ChooseEncoder(path, InstalledEncoders()).found) {
-        return Result(ExportResult::Status::NoEncoder, "no image encoder handles the file name " + path);
+        return Result(ExportResult::Status::NoEncoder, NoEncoderFor(path));
     }
     return Result(ExportResult::Status::Failed, "the imaging library could not save it (status " +
                                                     std::to_string(status) + ")");

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "core/photo_fitting.h"
+#include "core/upright_photo.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/linux_imaging_backend.h"
@@ -511,7 +512,8 @@ TEST(PngFitting, RowByRowGivesTheSameFrameAsTheWholePicture) {
             streamed.Clear();
             const builder::ArgbPixels pixels{whole.pixels.data(), ptrdiff_t(whole.Stride()), whole.width,
                                              whole.height};
-            ASSERT_TRUE(builder::FitPhotoToFrame(pixels, expected));
+            // The row path composes what it samples over black, as the build does.
+            ASSERT_TRUE(builder::FitPhotoToFrame(builder::MakeUprightPhoto(pixels, 1).Pixels(), expected));
             ASSERT_TRUE(FitPngToFrame(png.data(), png.size(), streamed, &error)) << kind.name << error;
             EXPECT_TRUE(std::equal(expected.Data(), expected.Data() + expected.ByteSize(), streamed.Data()))
                 << kind.name << " " << s.w << " x " << s.h << " on " << s.frameW << " x " << s.frameH;
@@ -582,15 +584,16 @@ TEST(PngFitting, DamagedDataIsRefusedAndBuildsReadOnlyTheRowsTheySample) {
     EXPECT_FALSE(FitPngToFrame(png.data(), png.size() / 2, frame, &error));
     EXPECT_EQ(error.rfind("PNG: ", 0), 0u) << error;
 
-    // The Linux build fits PNG files through the row path: a PNG that declares more rows than
-    // it holds fails there (a whole-picture decode would need all of them as well), and one
-    // that is only cut after the rows the fitting samples still fits.
+    // The Linux build fits PNG files through the row path, but a PNG that ends early is
+    // refused as damaged before any row is read, even when it is only cut after the rows the
+    // fitting samples.
     const fs::path dir = WorkDir();
     WriteFile(dir / "cut.png", std::vector<uint8_t>(png.begin(), png.end() - 12));  // no IEND
     LinuxImagingBackend backend;
     FrameBuffer fitted(64, 64);
     fitted.Clear();
-    EXPECT_TRUE(backend.FitPhotoFile((dir / "cut.png").string(), fitted, &error)) << error;
+    EXPECT_FALSE(backend.FitPhotoFile((dir / "cut.png").string(), fitted, &error));
+    EXPECT_EQ(error, "it is damaged: the data ends early");
     BgraImage whole;
     EXPECT_FALSE(DecodeImageBytes(png.data(), png.size() - 12, whole, &error));
 }

@@ -1,0 +1,83 @@
+#pragma once
+// What a photo looks like turned upright, worked out by hand for tests: every orientation as a
+// sequence of plain quarter turns clockwise and left-right mirrors of 32-bit top-down
+// pictures, and the over-black composition written with doubles.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace slide::upright_fixtures {
+
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgra;  // top-down, width x 4 bytes a row
+    uint8_t* At(uint32_t x, uint32_t y) { return bgra.data() + (size_t(y) * width + x) * 4; }
+    const uint8_t* At(uint32_t x, uint32_t y) const { return bgra.data() + (size_t(y) * width + x) * 4; }
+};
+
+// A quarter turn clockwise: the left column becomes the top row.
+inline Picture QuarterTurn(const Picture& p) {
+    Picture out{p.height, p.width, std::vector<uint8_t>(p.bgra.size())};
+    for (uint32_t y = 0; y < p.height; ++y) {
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const uint8_t* s = p.At(x, y);
+            std::copy(s, s + 4, out.At(p.height - 1 - y, x));
+        }
+    }
+    return out;
+}
+
+inline Picture Mirror(const Picture& p) {
+    Picture out = p;
+    for (uint32_t y = 0; y < p.height; ++y) {
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const uint8_t* s = p.At(x, y);
+            std::copy(s, s + 4, out.At(p.width - 1 - x, y));
+        }
+    }
+    return out;
+}
+
+// Orientation 2 mirrors, 3 turns twice, 4 mirrors and turns twice, 5 mirrors and turns three
+// times, 6 turns once, 7 mirrors and turns once, 8 turns three times.
+inline Picture TurnedByHand(const Picture& stored, int orientation) {
+    static const struct {
+        bool mirror;
+        int turns;
+    } steps[9] = {{false, 0}, {false, 0}, {true, 0}, {false, 2}, {true, 2},
+                  {true, 3},  {false, 1}, {true, 1}, {false, 3}};
+    Picture p = steps[orientation].mirror ? Mirror(stored) : stored;
+    for (int i = 0; i < steps[orientation].turns; ++i) p = QuarterTurn(p);
+    return p;
+}
+
+// round(c x a / 255), halves up.
+inline uint8_t OverBlackByHand(int c, int a) {
+    return uint8_t(std::floor(double(c) * double(a) / 255.0 + 0.5));
+}
+
+// A 32-bit bitmap with a V5 header whose bit masks include alpha, bottom-up.
+inline std::vector<uint8_t> BmpWithAlpha(const Picture& p) {
+    std::vector<uint8_t> b;
+    auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t header = 124, pixels = p.width * p.height * 4;
+    b.push_back('B'), b.push_back('M');
+    u32(14 + header + pixels), u32(0), u32(14 + header);
+    u32(header), u32(p.width), u32(p.height), u16(1), u16(32), u32(3), u32(pixels), u32(2835), u32(2835),
+        u32(0), u32(0);
+    u32(0x00FF0000), u32(0x0000FF00), u32(0x000000FF), u32(0xFF000000);
+    u32(0x73524742);  // sRGB
+    b.resize(14 + header, 0);
+    for (uint32_t y = p.height; y-- > 0;) {
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const uint8_t* s = p.At(x, y);
+            b.insert(b.end(), s, s + 4);
+        }
+    }
+    return b;
+}
+
+}  // namespace slide::upright_fixtures
