@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/file_access.h"
 
@@ -36,6 +37,13 @@ public:
     virtual bool Close() = 0;
 };
 
+// One entry of a folder.
+struct FolderEntry {
+    std::string name;
+    PathKind kind = PathKind::Other;  // of the entry itself: a symbolic link is Other
+    bool mine = false;                // owned by the user this program runs as
+};
+
 class BuildFileSystem {
 public:
     virtual ~BuildFileSystem() = default;
@@ -49,6 +57,8 @@ public:
     virtual bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
                                      std::string& folder) = 0;
     virtual bool RemoveFolder(const std::string& path) = 0;  // an empty one
+    // The entries of `folder` (which ends with a separator), without "." and "..".
+    virtual bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     virtual bool FileSize(const std::string& path, uint64_t& size) = 0;
     // Creates `path` for writing; fails when anything (a file, a folder, a symbolic link)
     // already has that name.
@@ -76,6 +86,7 @@ public:
     bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
                              std::string& folder) override;
     bool RemoveFolder(const std::string& path) override;
+    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
     bool FileSize(const std::string& path, uint64_t& size) override;
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;

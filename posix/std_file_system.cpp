@@ -1,4 +1,5 @@
 // The build's file operations on Linux.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -144,6 +145,30 @@ bool StdFileSystem::RemoveFolder(const std::string& path) {
     if (rmdir(path.c_str()) == 0) return true;
     tLastError = std::strerror(errno);
     return false;
+}
+
+bool StdFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        tLastError = std::strerror(errno);
+        return false;
+    }
+    const uid_t me = geteuid();
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry entry;
+        entry.name = name;
+        struct stat st {};
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.kind = S_ISREG(st.st_mode) ? PathKind::File : S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+            entry.mine = st.st_uid == me;
+        }
+        entries.push_back(entry);
+    }
+    closedir(dir);
+    return true;
 }
 
 bool StdFileSystem::FileSize(const std::string& path, uint64_t& size) {

@@ -100,6 +100,59 @@ ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Slee
     return copy;
 }
 
+std::unique_ptr<OutputFile> CreateBuildMarker(BuildFileSystem& files, const std::string& folder) {
+    std::unique_ptr<OutputFile> marker = files.CreateExclusive(folder + kBuildMarkerName);
+    if (!marker || !marker->Write(kBuildMarkerText, sizeof kBuildMarkerText - 1)) return nullptr;
+    return marker;
+}
+
+namespace {
+
+bool IsBuildMarker(ReadableFile& file) {
+    constexpr size_t n = sizeof kBuildMarkerText - 1;
+    char text[n];
+    return file.Size() == n && file.ReadAt(0, text, n) && std::memcmp(text, kBuildMarkerText, n) == 0;
+}
+
+bool BeginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Removes the regular files of this user's in `folder`, and with `workers` the worker folders
+// (and their files) too; anything else stays.
+void RemoveBuildFiles(BuildFileSystem& files, const std::string& folder, bool workers) {
+    std::vector<FolderEntry> entries;
+    if (!files.ListFolder(folder, entries)) return;
+    const char separator = folder.back();
+    for (const FolderEntry& e : entries) {
+        if (!e.mine) continue;
+        if (e.kind == PathKind::File) {
+            files.RemoveFile(folder + e.name);
+        } else if (workers && e.kind == PathKind::Folder && BeginsWith(e.name, kWorkerFolderPrefix)) {
+            const std::string worker = folder + e.name + separator;
+            RemoveBuildFiles(files, worker, false);
+            files.RemoveFolder(worker);
+        }
+    }
+}
+
+}  // namespace
+
+size_t RemoveStaleBuildFolders(BuildFileSystem& files, const std::string& tempFolder) {
+    std::vector<FolderEntry> entries;
+    if (tempFolder.empty() || !files.ListFolder(tempFolder, entries)) return 0;
+    const char separator = tempFolder.back();
+    size_t removed = 0;
+    for (const FolderEntry& e : entries) {
+        if (e.kind != PathKind::Folder || !e.mine || !BeginsWith(e.name, kPrivateFolderPrefix)) continue;
+        const std::string folder = tempFolder + e.name + separator;
+        // Taking the marker away under its lock makes the folder ours to empty: a running build
+        // holds its marker, and a second cleaner finds none.
+        if (!files.RemoveLeftover(folder + kBuildMarkerName, IsBuildMarker)) continue;
+        RemoveBuildFiles(files, folder, true);
+        if (files.RemoveFolder(folder)) ++removed;
+    }
+    return removed;
+}
+
 bool WaitForFile(BuildFileSystem& files, Sleeper& sleeper, const std::string& path,
                  int32_t timeoutMs) {
     constexpr int32_t kPollMs = 10;

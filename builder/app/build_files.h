@@ -16,6 +16,13 @@ namespace slide::builder {
 
 inline constexpr size_t kChunkBytes = 65536;
 
+// A build's own folder in the temporary folder, its workers' folders inside it, and the marker
+// file a running build keeps open (and so locked) in its own folder.
+inline constexpr char kPrivateFolderPrefix[] = "slidesmith-";
+inline constexpr char kWorkerFolderPrefix[] = "worker-";
+inline constexpr char kBuildMarkerName[] = "slidesmith-build.lock";
+inline constexpr char kBuildMarkerText[] = "slidesmith build\n";
+
 class Sleeper {
 public:
     virtual ~Sleeper() = default;
@@ -59,6 +66,18 @@ ChunkCopy CopyInChunks(ReadableFile& from, uint64_t length, OutputFile& to, Slee
 std::unique_ptr<OutputFile> CreateOwnFile(BuildFileSystem& files, const std::string& folder, const std::string& name,
                                           const std::string& extension,
                                           const std::function<bool(ReadableFile&)>& isOurs, std::string& path);
+
+// Creates the marker in a build's own `folder` (which ends with a separator); the build keeps
+// it open while it runs. nullptr when it cannot be written.
+std::unique_ptr<OutputFile> CreateBuildMarker(BuildFileSystem& files, const std::string& folder);
+
+// Removes what builds that were killed left in `tempFolder` (which ends with a separator):
+// folders named slidesmith-* that belong to this user and hold a marker that no running build
+// holds, with the worker-* folders and the temporary photos inside them. Nothing else is
+// touched: a folder of another user's, one without our marker, one whose build still runs and
+// anything inside that a build does not make (a link, a folder of another name) stays, and so
+// does the folder around it. Returns how many folders went.
+size_t RemoveStaleBuildFolders(BuildFileSystem& files, const std::string& tempFolder);
 
 // Waits up to `timeoutMs` for `path` to exist, looking every 10 ms.
 bool WaitForFile(BuildFileSystem& files, Sleeper& sleeper, const std::string& path,

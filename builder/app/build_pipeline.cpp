@@ -130,11 +130,14 @@ private:
         if (!WaitForFile(p_.files, p_.sleeper, result_.workingPath, req_.waitTimeoutMs)) {
             return Fail("the working file " + Quoted(result_.workingPath) + " did not appear");
         }
-        if (!p_.files.CreatePrivateFolder(req_.tempFolder, "slidesmith-", privateFolder_)) {
+        RemoveStaleBuildFolders(p_.files, req_.tempFolder);
+        if (!p_.files.CreatePrivateFolder(req_.tempFolder, kPrivateFolderPrefix, privateFolder_)) {
             privateFolder_.clear();
             return Fail("no folder of its own can be made in the temporary folder " +
                         Quoted(req_.tempFolder) + ": " + p_.files.LastError());
         }
+        marker_ = CreateBuildMarker(p_.files, privateFolder_);
+        if (!marker_) return Fail(CannotWrite(privateFolder_ + kBuildMarkerName));
 
         // With more than one worker the photos are prepared ahead on the workers; the build
         // takes them in order, exactly as it prepares them itself with one.
@@ -144,7 +147,7 @@ private:
         if (workerCount > 1) {
             for (size_t w = 0; w < workerCount; ++w) {
                 std::string folder;
-                if (!p_.files.CreatePrivateFolder(privateFolder_, "worker-", folder)) {
+                if (!p_.files.CreatePrivateFolder(privateFolder_, kWorkerFolderPrefix, folder)) {
                     return Fail("no folder of its own can be made for a worker in " +
                                 Quoted(privateFolder_) + ": " + p_.files.LastError());
                 }
@@ -374,6 +377,11 @@ private:
     void RemovePrivateFolder() {
         for (const std::string& folder : workerFolders_) p_.files.RemoveFolder(folder);
         workerFolders_.clear();
+        if (marker_) {  // last: until it goes, no other build touches the folder
+            p_.files.RemoveFile(privateFolder_ + kBuildMarkerName);
+            marker_->Close();
+            marker_.reset();
+        }
         if (!privateFolder_.empty()) p_.files.RemoveFolder(privateFolder_);
         privateFolder_.clear();
     }
@@ -391,6 +399,7 @@ private:
     BuildResult result_;
     std::unique_ptr<OutputFile> working_;  // open (and locked) from its creation to its removal
     std::string privateFolder_;  // made for this build inside the temporary folder
+    std::unique_ptr<OutputFile> marker_;  // held in it while the build runs
     std::vector<std::string> workerFolders_;  // inside it, one per worker when there are several
     std::unique_ptr<OutputFile> staging_;  // the finished file, until it is in place
     std::string stagingPath_;

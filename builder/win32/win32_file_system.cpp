@@ -1,6 +1,9 @@
 #include "builder/win32/win32_file_system.h"
 
 #include <windows.h>
+#include <aclapi.h>
+
+#include <vector>
 
 namespace slide::builder {
 
@@ -198,6 +201,60 @@ bool Win32FileSystem::RemoveFolder(const std::string& path) {
     if (RemoveDirectoryA(path.c_str())) return true;
     Remember();
     return false;
+}
+
+namespace {
+
+// Whether the owner of `path` (not followed when it is a link) is the user this program runs as.
+bool OwnedByMe(const std::string& path) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<uint8_t> user(size ? size : 1);
+    const bool haveUser = size && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    if (!haveUser) return false;
+    HANDLE file = CreateFileA(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD got = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                      nullptr, &descriptor);
+    CloseHandle(file);
+    const bool mine = got == ERROR_SUCCESS && owner &&
+                      EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    if (descriptor) LocalFree(descriptor);
+    return mine;
+}
+
+}  // namespace
+
+bool Win32FileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+        Remember();
+        return false;
+    }
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        FolderEntry entry;
+        entry.name = name;
+        const DWORD a = found.dwFileAttributes;
+        entry.kind = (a & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ? PathKind::Other
+                     : (a & FILE_ATTRIBUTE_DIRECTORY)                             ? PathKind::Folder
+                                                                                  : PathKind::File;
+        entry.mine = OwnedByMe(folder + name);
+        entries.push_back(entry);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return true;
 }
 
 bool Win32FileSystem::FileSize(const std::string& path, uint64_t& size) {

@@ -33,6 +33,7 @@ public:
         return real_.CreatePrivateFolder(parent, prefix, folder);
     }
     bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
+    bool ListFolder(const std::string& p, std::vector<FolderEntry>& e) override { return real_.ListFolder(p, e); }
     bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override { return real_.CreateExclusive(p); }
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
@@ -669,7 +670,8 @@ TEST_F(BuildTest, EachPhotoStartsWithItsPauseBeforeTheStopCheckAndEachChunkEndsW
     }
     expected.push_back("write Order.new " + std::to_string(rest));
     expected.push_back("write Order.new 4");
-    for (const char* e : {"remove Order.tmp", "move Order.new Order.scr", "progress 0", "install Order.scr"}) {
+    for (const char* e : {"remove Order.tmp", "move Order.new Order.scr", "progress 0", "install Order.scr",
+                          "remove slidesmith-build.lock"}) {
         expected.push_back(e);
     }
     const auto differs = std::mismatch(log.begin(), log.end(), expected.begin(), expected.end());
@@ -989,8 +991,10 @@ TEST_F(BuildTest, PhotosOfTheSameNameInTwoFoldersShareTheTemporaryFileInTurn) {
             EXPECT_EQ(e.path, observed.exports[0].path);
             EXPECT_EQ(fs::path(e.path).filename().string(), file);
             EXPECT_EQ(fs::path(e.path).parent_path().parent_path(), fs::path(temp).parent_path());
-            // The photo before is gone: the folder holds only the empty file taken for this one.
-            EXPECT_EQ(e.folderBefore, (std::map<std::string, uintmax_t>{{file, 0}}));
+            // The photo before is gone: the folder holds only the empty file taken for this one
+            // and the build's marker.
+            EXPECT_EQ(e.folderBefore, (std::map<std::string, uintmax_t>{
+                                          {file, 0}, {kBuildMarkerName, sizeof kBuildMarkerText - 1}}));
             // Each record is what was exported for its photo.
             EXPECT_EQ(stored.records[k], e.bytes);
         }
@@ -1229,6 +1233,111 @@ TEST_F(BuildTest, LeavesNothingInTheTemporaryFolderWhenTheBuildFailsOrStops) {
     progress.onProgress = [&](int32_t) { stop.Request(); };  // seen before the second photo
     EXPECT_EQ(Run(Request("Stop", {photo, photo}), nullptr, &stop).outcome, BuildOutcome::Stopped);
     EXPECT_TRUE(Snapshot(temp).empty());
+}
+
+// Reports the entries whose names are in `othersNames` as another user's.
+class ForeignOwnerFileSystem final : public PassThroughFileSystem {
+public:
+    std::set<std::string> othersNames;
+    bool ListFolder(const std::string& p, std::vector<FolderEntry>& entries) override {
+        if (!real_.ListFolder(p, entries)) return false;
+        for (FolderEntry& e : entries) {
+            if (othersNames.count(e.name)) e.mine = false;
+        }
+        return true;
+    }
+};
+
+// A build killed with kill -9 leaves its folder in the temporary folder: the next build removes
+// such folders when they are ours (our prefix and our marker inside), this user's, and their
+// build is no longer running; everything else stays as it is.
+TEST_F(BuildTest, ALaterBuildRemovesTheFoldersOfKilledBuildsAndNothingElse) {
+    const std::string photo = Photo("a.jpg");
+    const std::vector<uint8_t> marker(kBuildMarkerText, kBuildMarkerText + sizeof kBuildMarkerText - 1);
+    const auto folder = [&](const std::string& relative) {
+        fs::create_directories(fs::path(temp) / relative);
+        return (fs::path(temp) / relative).string() + "/";
+    };
+    // Killed builds: one with two workers and a half-written photo, one killed right at its
+    // start, one with a single worker's photo directly in its folder.
+    WriteBytes(folder("slidesmith-dead1") + kBuildMarkerName, marker);
+    WriteBytes(folder("slidesmith-dead1/worker-aaa") + "a.jpg", {0xFF, 0xD8, 0xFF});
+    folder("slidesmith-dead1/worker-bbb");
+    WriteBytes(folder("slidesmith-dead2") + kBuildMarkerName, marker);
+    WriteBytes(folder("slidesmith-dead3") + kBuildMarkerName, marker);
+    WriteBytes(folder("slidesmith-dead3") + "b.png", {0x89, 'P'});
+    // What stays: no marker, a marker that is not ours, a running build's folder, another
+    // user's folder, a link to a folder, a folder of another prefix, a file of our prefix.
+    WriteBytes(folder("slidesmith-nomarker/worker-x") + "a.jpg", {1});
+    WriteBytes(folder("slidesmith-notours") + kBuildMarkerName, {'m', 'i', 'n', 'e'});
+    const std::string running = folder("slidesmith-running");
+    std::unique_ptr<OutputFile> held = CreateBuildMarker(files, running);
+    ASSERT_TRUE(held);
+    WriteBytes(folder("slidesmith-running/worker-r") + "c.jpg", {2});
+    WriteBytes(folder("slidesmith-theirs") + kBuildMarkerName, marker);
+    WriteBytes(folder("slidesmith-theirs/worker-t") + "d.jpg", {3});
+    const std::string elsewhere = root.Sub("elsewhere");
+    WriteBytes(elsewhere + kBuildMarkerName, marker);
+    fs::create_directories(elsewhere + "worker-e");
+    WriteBytes(elsewhere + "worker-e/e.jpg", {4});
+    fs::create_directory_symlink(elsewhere, fs::path(temp) / "slidesmith-link");
+    WriteBytes(folder("other-dead") + kBuildMarkerName, marker);
+    WriteBytes(fs::path(temp) / "slidesmith-file", marker);
+    // Inside a killed build's folder, only what a build makes goes.
+    WriteBytes(folder("slidesmith-dead4") + kBuildMarkerName, marker);
+    fs::create_symlink(elsewhere + kBuildMarkerName, fs::path(temp) / "slidesmith-dead4" / "link.jpg");
+    WriteBytes(folder("slidesmith-dead4/photos") + "f.jpg", {5});
+
+    std::map<std::string, std::string> staying = Snapshot(temp);
+    for (auto it = staying.begin(); it != staying.end();) {
+        const bool goes = it->first.rfind("slidesmith-dead1", 0) == 0 || it->first.rfind("slidesmith-dead2", 0) == 0 ||
+                          it->first.rfind("slidesmith-dead3", 0) == 0 ||
+                          it->first == "slidesmith-dead4/" + std::string(kBuildMarkerName);
+        it = goes ? staying.erase(it) : std::next(it);
+    }
+    const auto elsewhereBefore = Snapshot(elsewhere);
+
+    ForeignOwnerFileSystem foreign;
+    foreign.othersNames = {"slidesmith-theirs"};
+    const BuildResult result = Run(Request("Clean", {photo}), &foreign);
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_EQ(Snapshot(temp), staying);
+    EXPECT_EQ(Snapshot(elsewhere), elsewhereBefore);
+
+    // Once the running build has ended (or was killed), its folder goes too.
+    held.reset();
+    ASSERT_EQ(Run(Request("Clean", {photo}), &foreign).outcome, BuildOutcome::Built);
+    EXPECT_FALSE(fs::exists(running));
+    staying.erase("slidesmith-running");
+    staying.erase("slidesmith-running/" + std::string(kBuildMarkerName));
+    staying.erase("slidesmith-running/worker-r");
+    staying.erase("slidesmith-running/worker-r/c.jpg");
+    EXPECT_EQ(Snapshot(temp), staying);
+}
+
+TEST(StdFileSystem, ListsAFoldersEntriesWithWhatTheyAreAndWhetherTheyAreThisUsers) {
+    TempFolder root;
+    StdFileSystem files;
+    const fs::path dir = root.Path();
+    WriteBytes(dir / "file", {1});
+    fs::create_directory(dir / "folder");
+    fs::create_directory_symlink(dir / "folder", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    WriteBytes(dir / "theirs", {2});
+    const bool root_user = geteuid() == 0;  // only root can give a file away
+    if (root_user) ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(files.ListFolder(dir.string() + "/", entries));
+    std::map<std::string, std::pair<PathKind, bool>> seen;
+    for (const FolderEntry& e : entries) seen[e.name] = {e.kind, e.mine};
+    EXPECT_EQ(seen, (std::map<std::string, std::pair<PathKind, bool>>{
+                        {"fifo", {PathKind::Other, true}},
+                        {"file", {PathKind::File, true}},
+                        {"folder", {PathKind::Folder, true}},
+                        {"link", {PathKind::Other, true}},
+                        {"theirs", {PathKind::File, !root_user}},
+                    }));
+    EXPECT_FALSE(files.ListFolder(dir.string() + "/missing/", entries));
 }
 
 TEST_F(BuildTest, AUsersOwnTmpFileOfTheSameNameSurvivesTheBuild) {

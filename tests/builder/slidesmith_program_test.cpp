@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "builder/cli/inspect_command.h"
 #include "core/payload_format.h"
@@ -327,8 +329,9 @@ TEST(SlidesmithProgram, AStopSignalDuringTheBuildLeavesNothingBehind) {
     }
 }
 
-// Starts the real slidesmith with `args`, its output into `log`; returns its process id.
-pid_t StartProgram(std::vector<std::string> args, const fs::path& log) {
+// Starts the real slidesmith with `args`, its output into `log` (and, when given, `tempFolder`
+// as its TMPDIR); returns its process id.
+pid_t StartProgram(std::vector<std::string> args, const fs::path& log, const std::string& tempFolder = {}) {
     args.insert(args.begin(), SLIDESMITH_PROGRAM);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -338,6 +341,7 @@ pid_t StartProgram(std::vector<std::string> args, const fs::path& log) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
+        if (!tempFolder.empty()) setenv("TMPDIR", tempFolder.c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -415,6 +419,40 @@ TEST(SlidesmithProgram, TwoBuildsOfOneNameAtOnceNeverTrampleEachOther) {
         EXPECT_EQ(ListFiles(shared), std::vector<std::string>{"Show.scr"});
     }
     std::cout << "rounds in which one build was replaced after its move: " << replacedCount << " of 30\n";
+}
+
+// A build killed with SIGKILL cannot clean up: its folder stays in the temporary folder until
+// the next build, which removes it.
+TEST(SlidesmithProgram, TheNextBuildRemovesWhatAKilledBuildLeftInTheTemporaryFolder) {
+    TempFolder root;
+    const std::string pics = root.Sub("pics");
+    const std::string player = (root.Path() / "player.exe").string();
+    WriteBytes(player, FakePlayer(2048));
+    std::vector<std::string> args = {"build", "--name", "Killed", "--size", "1920x1080", "--jobs", "2",
+                                     "--out", root.Sub("out"), "--player", player};
+    for (int k = 0; k < 40; ++k) args.push_back(WritePhoto(pics + std::to_string(k) + ".jpg", 64, 48, uint32_t(k)));
+    const std::string tmp = root.Sub("tmp");
+    const fs::path log = root.Path() / "killed.log";
+    const pid_t child = StartProgram(args, log, tmp);
+    // The first progress line says the photo loop (and so the workers' folders) has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (true) {
+        const std::vector<uint8_t> text = ReadBytes(log);
+        if (std::string(text.begin(), text.end()).find("progress: ") != std::string::npos) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the build never began its photos";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGKILL);
+    ASSERT_EQ(WaitForProgram(child), -1);
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.front().rfind("slidesmith-", 0), 0u) << left.front();
+
+    std::vector<std::string> next = {"build", "--name", "Next", "--size", "64x48", "--out", root.Sub("out"),
+                                     "--player", player, args.back()};
+    ASSERT_EQ(WaitForProgram(StartProgram(next, root.Path() / "next.log", tmp)), 0);
+    EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
 }
 
 TEST(SlidesmithProgram, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {

@@ -504,6 +504,42 @@ TEST_F(Win32BuildTest, ABuildThatStartsWhileAnotherHoldsItsWorkingFileLeavesItAl
     EXPECT_FALSE(Exists(output + "Same.new"));
 }
 
+// A killed build's folder in the temporary folder goes with the next build; a folder without
+// our marker, or whose build still runs, stays.
+TEST_F(Win32BuildTest, ALaterBuildRemovesTheFoldersOfKilledBuildsAndNothingElse) {
+    const std::string photo = Photo("a.png", 20, 20, 1);
+    const std::vector<uint8_t> marker(kBuildMarkerText, kBuildMarkerText + sizeof kBuildMarkerText - 1);
+    const auto folder = [&](const std::string& relative) {
+        const std::string path = tempPhotos + relative + "\\";
+        std::filesystem::create_directories(path);
+        return path;
+    };
+    WriteBytes(folder("slidesmith-dead") + kBuildMarkerName, marker);
+    WriteBytes(folder("slidesmith-dead\\worker-a") + "a.jpg", {0xFF, 0xD8});
+    WriteBytes(folder("slidesmith-dead") + "b.png", {0x89});
+    WriteBytes(folder("slidesmith-nomarker\\worker-b") + "a.jpg", {1});
+    const std::string running = folder("slidesmith-running");
+    std::unique_ptr<OutputFile> held = CreateBuildMarker(files, running);
+    ASSERT_TRUE(held);
+    WriteBytes(folder("other-dead") + kBuildMarkerName, marker);
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(files.ListFolder(tempPhotos, entries));
+    size_t mine = 0;
+    for (const FolderEntry& e : entries) mine += e.mine && e.kind == PathKind::Folder;
+    EXPECT_EQ(mine, 4u);  // the folders just made are this user's
+
+    const BuildResult result = Run(Request("Clean", {photo}));
+    ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
+    EXPECT_FALSE(Exists(tempPhotos + "slidesmith-dead"));
+    EXPECT_TRUE(Exists(tempPhotos + "slidesmith-nomarker\\worker-b\\a.jpg"));
+    EXPECT_TRUE(Exists(running + kBuildMarkerName));
+    EXPECT_TRUE(Exists(tempPhotos + "other-dead\\" + kBuildMarkerName));
+    held.reset();
+    ASSERT_EQ(Run(Request("Clean", {photo})).outcome, BuildOutcome::Built);
+    EXPECT_FALSE(Exists(running));
+}
+
 TEST_F(Win32BuildTest, TheTemporaryFolderAndAUsersTmpFileStayAsTheyWere) {
     const std::string photo = Photo("a.jpg", 20, 20, 1);
     CreateDirectoryA(product.c_str(), nullptr);
