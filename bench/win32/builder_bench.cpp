@@ -158,10 +158,10 @@ int main(int argc, char** argv) {
     PhotoWorkspace::ImageList imageList;
     const double importStart = NowMs();
     for (int i = 0; i < photos; ++i) {
-        ThumbnailPhoto photo;
-        if (!ImportThumbnailPhoto(narrowPath, photo)) return 1;
-        photoList.push_back(std::move(photo.entry));
-        imageList.push_back(std::move(photo.thumbnail));
+        ImportedThumbnail photo = MakeImportedThumbnail(narrowPath);
+        if (!photo.Imported()) return 1;
+        photoList.push_back(std::make_unique<PhotoEntry>(photo.entry));
+        imageList.push_back(ThumbnailImage(photo.thumbnail));
     }
     const double importMs = NowMs() - importStart;
     const Memory memoryAfter = PrivateMegabytes();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "builder/app/photo_entry.h"
+
 namespace slide::builder {
 
 namespace layout {
@@ -34,6 +36,50 @@ int32_t PlaySecondsFromSliderPosition(int32_t position) {
 }
 
 std::string PlayTimeLabel(int32_t seconds) { return "Photo Play Time " + std::to_string(seconds) + "s"; }
+
+namespace {
+
+std::string PhotoCount(size_t n) { return std::to_string(n) + (n == 1 ? " photo" : " photos"); }
+
+std::string FileName(const std::string& path) {
+    const PathParts parts = SplitPath(path);
+    return parts.name + parts.extension;
+}
+
+}  // namespace
+
+std::string ShowLengthText(int64_t seconds) {
+    seconds = std::max<int64_t>(seconds, 0);
+    const int64_t hours = seconds / 3600, minutes = seconds % 3600 / 60, rest = seconds % 60;
+    std::string text;
+    if (hours > 0) text = std::to_string(hours) + " h ";
+    if (hours > 0 || minutes > 0) text += std::to_string(minutes) + " min ";
+    return text + std::to_string(rest) + " s";
+}
+
+std::string StripNotice(size_t photos, int32_t playSeconds) {
+    if (photos == 0) return kNoticeText;
+    return PhotoCount(photos) + ", " + ShowLengthText(static_cast<int64_t>(photos) * playSeconds);
+}
+
+std::string BuiltNotice(const std::string& resultPath, int32_t photos, int32_t playSeconds) {
+    return "Built " + FileName(resultPath) + ": " + PhotoCount(static_cast<size_t>(std::max(photos, 0))) + ", " +
+           std::to_string(playSeconds) + " s each";
+}
+
+std::string LeftOutMessage(const std::vector<LeftOutPhoto>& photos, bool notImported) {
+    if (photos.empty()) return {};
+    std::string text = PhotoCount(photos.size()) +
+                       (notImported ? " could not be imported: " : photos.size() == 1 ? " was left out: " : " were left out: ");
+    for (size_t i = 0; i < photos.size() && i < kLeftOutNamed; ++i) {
+        if (i > 0) text += ", ";
+        text += FileName(photos[i].path) + " (" + photos[i].reason + ")";
+    }
+    if (photos.size() > kLeftOutNamed) text += " and " + std::to_string(photos.size() - kLeftOutNamed) + " more";
+    return text;
+}
+
+size_t WindowWorkerCount(unsigned cores) { return std::clamp<size_t>(cores, 1, kMaxWindowWorkers); }
 
 LayoutRect ProgressFillRect(int32_t progress) {
     const LayoutRect& bar = layout::kProgressBar;

@@ -68,6 +68,8 @@ inline constexpr int32_t kSliderStart = 50;
 inline constexpr char kWindowTitle[] = "Velkar ScreenSaver Builder";
 inline constexpr char kLinkText[] = "Get more software from our website";
 inline constexpr char kNoticeText[] = "Import photos, type a name, then press Build Now.";
+// The reason given for a photo the imaging library cannot decode.
+inline constexpr char kCannotBeRead[] = "cannot be read";
 inline constexpr char kNameLabelText[] = "Screen Saver Name";
 
 inline constexpr int32_t kMinPlaySeconds = 1;
@@ -95,6 +97,33 @@ inline constexpr size_t kLinkAddressLength = 22;
 // a list without its final zero ends at the buffer's end; a name that is itself a full path
 // (a drive or a leading separator) is taken as it is.
 std::vector<std::string> ParseFileDialogSelection(const char* buffer, size_t capacity);
+
+// The notice line. With photos in the strip, their count and the show's length: "30 photos,
+// 2 min 30 s" (photos x seconds each; "1 photo, 5 s", "720 photos, 1 h 0 min 0 s" from an hour
+// on); with none, kNoticeText.
+std::string StripNotice(size_t photos, int32_t playSeconds);
+// After a build: "Built My Show.scr: 28 photos, 5 s each", with the result's file name (the
+// part after the last separator of its path) and the photos stored.
+std::string BuiltNotice(const std::string& resultPath, int32_t photos, int32_t playSeconds);
+// "2 min 30 s", "45 s", "2 min 0 s", "1 h 0 min 5 s".
+std::string ShowLengthText(int64_t seconds);
+
+// A photo the window leaves out, for the one message that names them all.
+struct LeftOutPhoto {
+    std::string path;
+    std::string reason;
+};
+// "2 photos were left out: a.jpg (cannot be read), b.png (too large to decode: 60000 x
+// 60000)" after a build; `notImported` gives "... could not be imported: ..." after an import.
+// Each photo is named by its file name; after kLeftOutNamed photos the rest are counted ("and
+// 5 more"). Empty for no photo.
+inline constexpr size_t kLeftOutNamed = 10;
+std::string LeftOutMessage(const std::vector<LeftOutPhoto>& photos, bool notImported = false);
+
+// The import's worker threads and the window's build workers: one per core, at least 1 and at
+// most 8 (a 32-bit process decodes one full photo per worker at a time).
+inline constexpr size_t kMaxWindowWorkers = 8;
+size_t WindowWorkerCount(unsigned cores);
 
 // The thumbnail a photo keeps in memory after import: scaled down with its proportions kept so
 // that it fits the workspace's 90 x 80 slot, never enlarged; 0 x 0 for a 0 size.

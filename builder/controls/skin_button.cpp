@@ -310,6 +310,9 @@ LRESULT SkinButton::OnKillFocus(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SkinButton::OnSetCursor(WPARAM wParam, LPARAM lParam) {
+    // The parent decides first, as for any child window (a busy window shows its own cursor).
+    HWND parent = GetParent(Handle());
+    if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
     if (cursor_) {
         SetCursor(cursor_);
         return TRUE;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <thread>
 
 #include "builder/controls/control_messages.h"
 #include "builder/res/resource_ids.h"
@@ -24,9 +25,9 @@ constexpr char kPhotoFilter[] =
 
 RECT ToRect(const LayoutRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-void DrawLayoutText(HDC dc, const std::string& text, const LayoutRect& where) {
+void DrawLayoutText(HDC dc, const std::string& text, const LayoutRect& where, UINT format = 0) {
     RECT r = ToRect(where);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, 0);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
 
 void Frame(HDC dc, const LayoutRect& inner, HBRUSH brush) {
@@ -67,12 +68,15 @@ BuilderDialog::BuilderDialog(BuilderServices services) : services_(services) {
                                           0, LR_DEFAULTSIZE));
     handCursor_ = static_cast<HCURSOR>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDCUR_HAND),
                                                   IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+    appStartingCursor_ = LoadCursorW(nullptr, IDC_APPSTARTING);
 }
 
 BuilderDialog::~BuilderDialog() {
     // The window is gone by now (RunModal destroys it); a build thread cannot still be
-    // running, since closing waits for it, but make sure before the lists go.
+    // running, since closing waits for it, but make sure before the lists go. The same for
+    // the import's workers.
     if (buildThread_) WaitForSingleObject(buildThread_.Get(), INFINITE);
+    importQueue_.reset();
     ReleasePhotos();
     if (icon_) DestroyIcon(icon_);
     if (handCursor_) DestroyCursor(handCursor_);
@@ -144,8 +148,10 @@ BOOL BuilderDialog::OnInitDialog() {
     slider_.SetPos(layout::kSliderStart);
 
     const LayoutRect& e = layout::kNameEdit;
-    nameEdit_ = CreateWindowExA(0, "EDIT", nameText_.c_str(), WS_CHILD | WS_VISIBLE, e.left, e.top, e.Width(),
-                                e.Height(), window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // The edit scrolls, so a name as long as the name rules allow can be typed in its width.
+    nameEdit_ = CreateWindowExA(0, "EDIT", nameText_.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, e.left, e.top,
+                                e.Width(), e.Height(), window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(nameEdit_, EM_LIMITTEXT, kMaxNameBytes - std::strlen(".scr"), 0);
     SetFocus(nameEdit_);
     SendMessageW(nameEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 
@@ -215,6 +221,8 @@ LRESULT BuilderDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         {WM_DROPFILES, &BuilderDialog::OnDropFiles},
         {WM_BUILDPROGRESS, &BuilderDialog::OnBuildProgress},
         {WM_BUILDFINISHED, &BuilderDialog::OnBuildFinished},
+        {WM_IMPORTREADY, &BuilderDialog::OnImportReady},
+        {WM_SETCURSOR, &BuilderDialog::OnSetCursor},
     };
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
@@ -257,7 +265,7 @@ void BuilderDialog::PaintWindow(HDC dc) {
     {
         win32::Font plain(MakeFontA(false));
         win32::SelectedObject selected(dc, plain.Get());
-        DrawLayoutText(dc, kNoticeText, layout::kNotice);
+        DrawLayoutText(dc, notice_, layout::kNotice, DT_END_ELLIPSIS | DT_SINGLELINE | DT_NOPREFIX);
     }
     {
         win32::SelectedObject selected(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -303,8 +311,11 @@ LRESULT BuilderDialog::OnMouseMove(WPARAM, LPARAM lParam) {
 }
 
 LRESULT BuilderDialog::OnSliderPos(WPARAM, LPARAM lParam) {
-    playSeconds_ = PlaySecondsFromSliderPosition(static_cast<int32_t>(lParam));
+    const int32_t seconds = PlaySecondsFromSliderPosition(static_cast<int32_t>(lParam));
+    if (seconds != playSeconds_) builtNotice_.clear();
+    playSeconds_ = seconds;
     InvalidateLayoutRect(layout::kPlayTimeLabel);
+    UpdateNotice();
     return 0;
 }
 
@@ -335,17 +346,99 @@ void BuilderDialog::ImportPhotos() {
     ImportFiles(ParseFileDialogSelection(names.data(), names.size()));
 }
 
+size_t BuilderDialog::WorkerCount() const {
+    return services_.workers > 0 ? services_.workers : WindowWorkerCount(std::thread::hardware_concurrency());
+}
+
 void BuilderDialog::ImportFiles(const std::vector<std::string>& paths) {
     // The photo list stays as it is while a build runs.
     if (Building() || closing_ || paths.empty()) return;
-    for (const std::string& path : paths) {
-        ThumbnailPhoto photo;
-        if (!ImportThumbnailPhoto(path, photo)) continue;  // a path too long for the record
-        photos_.push_back(std::move(photo.entry));
-        images_.push_back(std::move(photo.thumbnail));
-        workspace_.selection.push_back(0);
+    if (!importQueue_) {
+        HWND window = Handle();
+        importQueue_ = std::make_unique<PhotoImportQueue>(
+            WorkerCount(), services_.decodeThumbnail ? services_.decodeThumbnail : PhotoImportQueue::Decode(&MakeImportedThumbnail),
+            [window] { PostMessageW(window, WM_IMPORTREADY, 0, 0); });
+        notImported_.clear();
+        UpdateCommands();
+        UpdateCursor();
     }
-    workspace_.Refresh();
+    // A further import while one runs goes behind it.
+    importQueue_->Add(paths);
+    progress_.store(static_cast<int32_t>(100 * importQueue_->Taken() / importQueue_->Given()));
+    InvalidateLayoutRect(layout::kProgressBar);
+}
+
+LRESULT BuilderDialog::OnImportReady(WPARAM, LPARAM) {
+    if (!importQueue_ || closing_) return 0;
+    bool added = false;
+    for (ImportedThumbnail& photo : importQueue_->TakeReady()) {
+        std::unique_ptr<GdiplusImage> image = photo.Imported() ? ThumbnailImage(photo.thumbnail) : nullptr;
+        if (!image) {
+            notImported_.push_back({photo.path, photo.fits ? (photo.failure.empty() ? kCannotBeRead : photo.failure)
+                                                           : "its path is too long"});
+            continue;
+        }
+        photos_.push_back(std::make_unique<PhotoEntry>(photo.entry));
+        images_.push_back(std::move(image));
+        workspace_.selection.push_back(0);
+        added = true;
+    }
+    if (added) {
+        builtNotice_.clear();
+        workspace_.Refresh();  // draws at once
+        UpdateNotice();
+    }
+    progress_.store(static_cast<int32_t>(100 * importQueue_->Taken() / importQueue_->Given()));
+    InvalidateLayoutRect(layout::kProgressBar);
+    if (importQueue_->Finished()) FinishImport();
+    UpdateWindow(Handle());
+    return 0;
+}
+
+void BuilderDialog::FinishImport() {
+    importQueue_.reset();  // the workers are idle: they end at once
+    progress_.store(0);
+    InvalidateLayoutRect(layout::kProgressBar);
+    UpdateCommands();
+    UpdateCursor();
+    if (!notImported_.empty()) {
+        const std::string text = LeftOutMessage(notImported_, true);
+        notImported_.clear();
+        MessageBoxA(Handle(), text.c_str(), kMessageCaption, MB_ICONINFORMATION | MB_OK);
+    }
+}
+
+void BuilderDialog::UpdateCommands() {
+    const bool importing = Importing();
+    const bool building = Building();
+    EnableWindow(buildButton_.Handle(), !importing && !building);
+    EnableWindow(removeButton_.Handle(), !importing);
+    workspace_.SetBuilding(importing || building);
+}
+
+void BuilderDialog::UpdateNotice() {
+    const std::string text = builtNotice_.empty() ? StripNotice(photos_.size(), playSeconds_) : builtNotice_;
+    if (text == notice_) return;
+    notice_ = text;
+    InvalidateLayoutRect(layout::kNotice);
+}
+
+LRESULT BuilderDialog::OnSetCursor(WPARAM wParam, LPARAM lParam) {
+    if (Importing() && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(appStartingCursor_);
+        return TRUE;
+    }
+    // A child asks first (its default handling does): it chooses its own cursor.
+    if (reinterpret_cast<HWND>(wParam) != Handle()) return FALSE;
+    return ModalDialog::OnMessage(WM_SETCURSOR, wParam, lParam);
+}
+
+void BuilderDialog::UpdateCursor() {
+    POINT point{};
+    if (!GetCursorPos(&point)) return;
+    HWND under = WindowFromPoint(point);
+    if (!under || (under != Handle() && !IsChild(Handle(), under))) return;
+    SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 LRESULT BuilderDialog::OnDropFiles(WPARAM wParam, LPARAM) {
@@ -366,20 +459,20 @@ LRESULT BuilderDialog::OnDropFiles(WPARAM wParam, LPARAM) {
 }
 
 void BuilderDialog::RemoveSelectedPhotos() {
-    // The photo list stays as it is while a build runs.
-    if (Building() || closing_) return;
+    // The photo list stays as it is while a build or an import runs.
+    if (Building() || Importing() || closing_) return;
     // The strip's own removal: the same walk over the three lists, then the scroll position is
     // kept within the shorter strip (without it, removing photos while scrolled to the end
     // leaves the strip scrolled past its last photo, blank on the right).
     workspace_.RemoveSelected();
+    builtNotice_.clear();
+    UpdateNotice();
 }
-
-void BuilderDialog::SetBuildButtonEnabled(bool enabled) { EnableWindow(buildButton_.Handle(), enabled); }
 
 void BuilderDialog::StartBuild() {
     // Tested and set in one step on the window thread, the only thread that starts builds:
     // a second click while a build thread exists does nothing.
-    if (closing_ || busy_.IsSet() || building_.exchange(true)) return;
+    if (closing_ || Importing() || busy_.IsSet() || building_.exchange(true)) return;
     buildThread_.Reset();
 
     char name[kPathBytes] = {};
@@ -394,14 +487,15 @@ void BuilderDialog::StartBuild() {
     if (!MakeWindowsBuildRequest(nameText_, photos, playSeconds_, pendingRequest_, &requestError_)) {
         pendingRequest_ = BuildRequest{};
     }
-    workspace_.SetBuilding(true);
-    SetBuildButtonEnabled(false);
+    // The photos are fitted and encoded on workers; the pauses, the stop checks and the
+    // records stay on the build thread, so the file is the same as with one.
+    pendingRequest_.jobs = static_cast<int32_t>(WorkerCount());
+    UpdateCommands();
     DWORD id = 0;
     buildThread_.Reset(CreateThread(nullptr, 0, &BuilderDialog::BuildThreadMain, this, 0, &id));
     if (!buildThread_) {
         building_.store(false);
-        workspace_.SetBuilding(false);
-        SetBuildButtonEnabled(true);
+        UpdateCommands();
         MessageBoxA(Handle(), "The build could not be started.", kMessageCaption, MB_ICONINFORMATION | MB_OK);
     }
 }
@@ -446,11 +540,20 @@ LRESULT BuilderDialog::OnBuildFinished(WPARAM, LPARAM) {
     if (buildThread_) WaitForSingleObject(buildThread_.Get(), INFINITE);
     building_.store(false);
     if (closing_) return 0;  // CloseBuilder ends the window
-    workspace_.SetBuilding(false);
-    SetBuildButtonEnabled(true);
+    UpdateCommands();
     InvalidateLayoutRect(layout::kProgressBar);
     switch (lastBuild_.outcome) {
-        case BuildOutcome::Built:
+        case BuildOutcome::Built: {
+            builtNotice_ = BuiltNotice(lastBuild_.resultPath, lastBuild_.recordsWritten, pendingRequest_.playSeconds);
+            UpdateNotice();
+            // The installation dialog has been started; the photos left out are named after it.
+            std::vector<LeftOutPhoto> leftOut;
+            for (const SkippedPhoto& s : lastBuild_.skipped) leftOut.push_back({s.path, s.reason});
+            if (!leftOut.empty()) {
+                MessageBoxA(Handle(), LeftOutMessage(leftOut).c_str(), kMessageCaption, MB_ICONINFORMATION | MB_OK);
+            }
+            break;
+        }
         case BuildOutcome::AlreadyBusy:
         case BuildOutcome::Stopped:
             break;
@@ -459,6 +562,21 @@ LRESULT BuilderDialog::OnBuildFinished(WPARAM, LPARAM) {
             break;
     }
     return 0;
+}
+
+void BuilderDialog::WaitServingMessages(const std::function<bool()>& done) {
+    while (!done()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
 }
 
 void BuilderDialog::WaitForBuildThread() {
@@ -483,6 +601,13 @@ void BuilderDialog::WaitForBuildThread() {
 void BuilderDialog::CloseBuilder() {
     if (closing_) return;
     closing_ = true;
+    if (importQueue_) {
+        // The workers finish the photos under way and take no other; their photos are dropped.
+        importQueue_->RequestStop();
+        PhotoImportQueue& queue = *importQueue_;
+        WaitServingMessages([&queue] { return queue.Idle(); });
+        importQueue_.reset();
+    }
     if (building_.load()) {
         // The build looks at the request at the start of each photo; outside the photo loop it
         // finishes normally first.

@@ -3,7 +3,12 @@
 // and photo workspace. It owns the photo lists, imports photos (file dialog and drops), removes
 // them, and runs builds on a thread of their own while it stays in use.
 //
-// Threads: every handler runs on the window thread. A build runs RunBuild on the build thread
+// Threads: every handler runs on the window thread. An import decodes its photos on a pool of
+// worker threads (PhotoImportQueue), which only post WM_IMPORTREADY; the window thread takes
+// the ready photos in order, makes their thumbnail images and adds them to the lists. While an
+// import runs, Build Now and Remove are disabled (and the strip's lists locked, as during a
+// build); a further import (Import Photo or a drop) is queued behind it. Closing during an
+// import lets the workers finish the photos under way, serving messages meanwhile. A build runs RunBuild on the build thread
 // from a copy of the photo list, the name and the play time taken when it starts; the build
 // thread only stores the progress, invalidates the progress bar and posts messages, so it
 // never waits for the window thread. Refusals and failures are shown by the window thread
@@ -13,6 +18,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "builder/app/build_pipeline.h"
 #include "builder/app/builder_window_rules.h"
 #include "builder/app/photo_entry.h"
+#include "builder/app/photo_import_queue.h"
 #include "builder/controls/play_time_slider.h"
 #include "builder/controls/skin_button.h"
 #include "builder/win32/gdiplus_imaging.h"
@@ -36,12 +43,18 @@ struct BuilderServices {
     ImagingBackend* imaging = nullptr;
     PlayerTemplate* player = nullptr;
     SaverInstaller* installer = nullptr;
+    // Makes one photo's record and thumbnail on an import worker; empty: GDI+.
+    PhotoImportQueue::Decode decodeThumbnail;
+    // Import workers and build workers; 0: one per core (WindowWorkerCount).
+    size_t workers = 0;
 };
 
 // Posted by the build thread when RunBuild has returned.
 inline constexpr UINT WM_BUILDFINISHED = WM_APP + 10;
 // Posted by the build thread after each progress change: paint the bar now.
 inline constexpr UINT WM_BUILDPROGRESS = WM_APP + 11;
+// Posted by an import worker when a photo is ready.
+inline constexpr UINT WM_IMPORTREADY = WM_APP + 12;
 
 class BuilderDialog final : public win32::ModalDialog {
 public:
@@ -61,6 +74,11 @@ public:
     // A build thread has been started and has not yet been seen to end.
     bool Building() const { return building_.load(); }
     bool StopRequested() const { return stopRequested_.load(); }
+    // An import has photos not yet in the strip.
+    bool Importing() const { return importQueue_ != nullptr; }
+    // The import's worker threads now (0 when none runs).
+    size_t ImportThreads() const { return importQueue_ ? importQueue_->WorkerThreads() : 0; }
+    const std::string& Notice() const { return notice_; }
     int32_t Progress() const { return progress_.load(); }
     int32_t PlaySeconds() const { return playSeconds_; }
     size_t PhotoCount() const { return photos_.size(); }
@@ -91,11 +109,23 @@ private:
     LRESULT OnDropFiles(WPARAM, LPARAM);
     LRESULT OnBuildProgress(WPARAM, LPARAM);
     LRESULT OnBuildFinished(WPARAM, LPARAM);
+    LRESULT OnImportReady(WPARAM, LPARAM);
+    LRESULT OnSetCursor(WPARAM, LPARAM);
 
     void ConfigureButtons();
     void PaintWindow(HDC dc);
     void InvalidateLayoutRect(const LayoutRect& rect);
-    void SetBuildButtonEnabled(bool enabled);
+    // Build Now, Remove and the strip's lists follow the build and the import.
+    void UpdateCommands();
+    // The notice line's text for the photos in the strip, or what was built.
+    void UpdateNotice();
+    // The app-starting cursor while an import runs, the usual ones otherwise, at once.
+    void UpdateCursor();
+    void FinishImport();
+    size_t WorkerCount() const;
+    // Serves messages until `done` holds (checked whenever a message arrives, at least every
+    // 50 ms).
+    void WaitServingMessages(const std::function<bool()>& done);
     // Waits for the build thread to end while the window keeps serving messages.
     void WaitForBuildThread();
     void ReleasePhotos();
@@ -115,6 +145,11 @@ private:
     PhotoWorkspace workspace_;
 
     std::string nameText_;
+    std::string notice_ = kNoticeText;
+    std::string builtNotice_;  // what the last build made, until the photos or play time change
+    std::unique_ptr<PhotoImportQueue> importQueue_;
+    std::vector<LeftOutPhoto> notImported_;  // of the running import
+    HCURSOR appStartingCursor_ = nullptr;
     BusyFlag busy_;
     int32_t bytesPerPixel_ = 3;
     int32_t playSeconds_ = 5;

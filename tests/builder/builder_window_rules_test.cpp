@@ -96,7 +96,7 @@ TEST(LinkAddress, DescramblesByTheFirstTableEntryOfEachPosition) {
 TEST(LinkAddress, IsOurOwnTwentyTwoCharacterAddressUnderTheReservedExampleDomain) {
     const std::string address = BuildLinkAddress();
     EXPECT_EQ(address.size(), kLinkAddressLength);
-    EXPECT_EQ(address.rfind("https://example.com/", 0), 0u) << address;
+    EXPECT_EQ(address, "https://example.com/ss");
 }
 
 std::vector<std::string> Parse(const std::string& buffer) {
@@ -158,6 +158,56 @@ TEST(StoredThumbnail, FitsTheSlotWithItsProportionsAndIsNeverEnlarged) {
         EXPECT_LE(t.width, kThumbnailSlotWidth);
         EXPECT_LE(t.height, kThumbnailSlotHeight);
     }
+}
+
+}  // namespace
+}  // namespace slide::builder
+
+namespace slide::builder {
+namespace {
+
+TEST(Notice, CountsThePhotosAndTheShowsLengthOrSaysWhatWasBuilt) {
+    const struct {
+        size_t photos;
+        int32_t seconds;
+        const char* text;
+    } strip[] = {
+        {0, 5, kNoticeText},
+        {1, 5, "1 photo, 5 s"},
+        {2, 5, "2 photos, 10 s"},
+        {12, 5, "12 photos, 1 min 0 s"},
+        {30, 5, "30 photos, 2 min 30 s"},
+        {359, 10, "359 photos, 59 min 50 s"},
+        {360, 10, "360 photos, 1 h 0 min 0 s"},
+        {1000, 7, "1000 photos, 1 h 56 min 40 s"},
+    };
+    for (const auto& c : strip) EXPECT_EQ(StripNotice(c.photos, c.seconds), c.text) << c.photos;
+    EXPECT_EQ(BuiltNotice("C:\\Users\\me\\Documents\\Velkar ScreenSaver Builder\\Screen Saver\\My Show.scr", 28, 5),
+              "Built My Show.scr: 28 photos, 5 s each");
+    EXPECT_EQ(BuiltNotice("/home/me/Out/One.scr", 1, 10), "Built One.scr: 1 photo, 10 s each");
+}
+
+TEST(LeftOut, NamesEveryPhotoByItsFileNameWithItsReasonInOneMessage) {
+    EXPECT_EQ(LeftOutMessage({}), "");
+    EXPECT_EQ(LeftOutMessage({{"C:\\p\\a.jpg", "cannot be read"}, {"D:\\b.png", "too large to decode: 60000 x 60000"}}),
+              "2 photos were left out: a.jpg (cannot be read), b.png (too large to decode: 60000 x 60000)");
+    EXPECT_EQ(LeftOutMessage({{"C:\\p\\a.jpg", "cannot be read"}}), "1 photo was left out: a.jpg (cannot be read)");
+    EXPECT_EQ(LeftOutMessage({{"C:\\p\\a.jpg", "cannot be read"}}, true),
+              "1 photo could not be imported: a.jpg (cannot be read)");
+    std::vector<LeftOutPhoto> many;
+    for (int i = 0; i < 13; ++i) many.push_back({"C:\\x\\" + std::to_string(i) + ".jpg", "r"});
+    const std::string text = LeftOutMessage(many, true);
+    EXPECT_EQ(text.rfind("13 photos could not be imported: 0.jpg (r), 1.jpg (r), ", 0), 0u) << text;
+    EXPECT_NE(text.find("9.jpg (r) and 3 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("10.jpg"), std::string::npos) << text;
+}
+
+TEST(WindowWorkers, OnePerCoreFromOneToEight) {
+    EXPECT_EQ(WindowWorkerCount(0), 1u);  // unknown
+    EXPECT_EQ(WindowWorkerCount(1), 1u);
+    EXPECT_EQ(WindowWorkerCount(6), 6u);
+    EXPECT_EQ(WindowWorkerCount(8), 8u);
+    EXPECT_EQ(WindowWorkerCount(64), 8u);
 }
 
 }  // namespace

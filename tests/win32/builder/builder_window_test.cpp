@@ -7,12 +7,15 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 #include <shlobj.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <set>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "builder/controls/control_messages.h"
 #include "builder/res/resource_ids.h"
 #include "builder/win32/builder_dialog.h"
+#include "builder/win32/thumbnail_import.h"
 #include "builder/win32/windows_build_setup.h"
 #include "core/file_access.h"
 #include "core/payload_reader.h"
@@ -80,6 +84,56 @@ private:
     std::atomic<int> blockAt_{-1};
 };
 
+// The import's decoding, with gates: a photo whose file name is held waits on its worker
+// until the test releases it, so photos can be made ready in any order.
+class GatedThumbnails {
+public:
+    void Hold(const std::vector<std::string>& names) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.insert(names.begin(), names.end());
+    }
+    void HoldAll(bool on) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdAll_ = on;
+        changed_.notify_all();
+    }
+    void Release(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.erase(name);
+        changed_.notify_all();
+    }
+    void ReleaseAll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.clear();
+        holdAll_ = false;
+        changed_.notify_all();
+    }
+    int Started() const { return started_.load(); }
+    int Finished() const { return finished_.load(); }
+
+    // On an import worker.
+    ImportedThumbnail Decode(const std::string& path) {
+        ++started_;
+        const std::string name = path.substr(path.find_last_of('\\') + 1);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait_for(lock, std::chrono::milliseconds(60000),
+                              [&] { return !holdAll_ && held_.count(name) == 0; });
+        }
+        ImportedThumbnail photo = MakeImportedThumbnail(path);
+        ++finished_;
+        return photo;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> held_;
+    bool holdAll_ = false;
+    std::atomic<int> started_{0};
+    std::atomic<int> finished_{0};
+};
+
 // Stands in for rundll32's installation dialog, which would open a window of its own.
 class RecordingInstaller final : public SaverInstaller {
 public:
@@ -134,6 +188,7 @@ public:
     void Click(int id) { SendMessageW(DialogWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Child(id))); }
 
     GatedImaging imaging;
+    GatedThumbnails thumbnails;
     RecordingInstaller installer;
 
 private:
@@ -157,6 +212,8 @@ private:
         BuilderServices services;
         services.imaging = &imaging;
         services.installer = &installer;
+        services.decodeThumbnail = [this](const std::string& path) { return thumbnails.Decode(path); };
+        services.workers = 4;  // whatever the machine has, so photos can overtake each other
         dialog_ = std::make_unique<BuilderDialog>(services);
         SetEvent(ready_.Get());
         // The dialog's handle becomes known once its window exists.
@@ -288,8 +345,37 @@ protected:
     }
     void SetUp() override { ASSERT_NE(ui->DialogWindow(), nullptr); }
 
-    void Drop(const std::vector<std::string>& paths) {
+    // Drops the files and, unless told not to, waits until the import has ended.
+    // Drops the files and, unless told not to, waits until the import has ended. Without
+    // waiting the drop is posted, as the shell does, so the test goes on even if the window
+    // were busy with it.
+    void Drop(const std::vector<std::string>& paths, bool wait = true) {
+        if (!wait) {
+            PostMessageW(ui->DialogWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+            return;
+        }
         SendMessageW(ui->DialogWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+        ASSERT_TRUE(WaitFor([this] { return !Importing(); })) << "the import did not end";
+    }
+    // The window answers a message from another thread within `ms`.
+    static bool Answers(DWORD ms) {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(ui->DialogWindow(), WM_NULL, 0, 0, SMTO_NORMAL, ms, &result) != 0;
+    }
+    static size_t Count() {
+        size_t n = 0;
+        ui->OnWindowThread([&] { n = ui->Dialog().PhotoCount(); });
+        return n;
+    }
+    static std::string Notice() {
+        std::string text;
+        ui->OnWindowThread([&] { text = ui->Dialog().Notice(); });
+        return text;
+    }
+    static bool Importing() {
+        bool importing = false;
+        ui->OnWindowThread([&] { importing = ui->Dialog().Importing(); });
+        return importing;
     }
     void SetName(const std::string& name) { SetWindowTextA(ui->Dialog().NameEdit(), name.c_str()); }
     void ClearPhotos() {
@@ -471,6 +557,119 @@ TEST_F(BuilderWindowTest, DropImportsInOrderAndRemoveTakesTwoNonAdjacentSelected
     ClearPhotos();
 }
 
+// Opens every gate when a test ends, passed or not, so the window thread never stays held.
+struct ReleaseGates {
+    GatedThumbnails& gates;
+    ~ReleaseGates() { gates.ReleaseAll(); }
+};
+
+// The colour on the screen at the centre of the strip's slot `slot` (no scroll bar shown).
+COLORREF SlotCentre(HWND workspace, int slot) {
+    HDC dc = GetDC(workspace);
+    const COLORREF c = GetPixel(dc, 100 * slot + 50, 50);
+    ReleaseDC(workspace, dc);
+    return c;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+}
+
+TEST_F(BuilderWindowTest, ImportAddsEachPhotoInDropOrderOnceItAndAllBeforeItAreReadyWhileTheWindowAnswers) {
+    ClearPhotos();
+    SetName("Import Meanwhile");
+    PhotoSet set;
+    const COLORREF colours[] = {RGB(200, 40, 40), RGB(40, 200, 40), RGB(40, 40, 200), RGB(200, 200, 40),
+                                RGB(40, 200, 200)};
+    for (int k = 0; k < 5; ++k) set.Add("p" + std::to_string(k) + ".png", colours[k]);
+    PhotoSet later;
+    later.Add("q0.png", RGB(120, 60, 160));
+    ReleaseGates release{ui->thumbnails};
+    // Photos 0 and 2 take longer than the others.
+    ui->thumbnails.Hold({"p0.png", "p2.png"});
+    const int before = ui->thumbnails.Finished();
+    Drop(set.paths, false);
+    ASSERT_TRUE(WaitFor([&] { return ui->thumbnails.Finished() == before + 3; }));
+    // Photos 1, 3 and 4 are ready, but photo 0 is not: nothing is in the strip yet, and the
+    // window answers, with Build Now and Remove disabled and the app-starting cursor.
+    ASSERT_TRUE(Answers(1000)) << "the window does not answer during the import";
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_TRUE(Importing());
+    EXPECT_FALSE(IsWindowEnabled(ui->Child(IDC_BUILD)));
+    EXPECT_FALSE(IsWindowEnabled(ui->Child(IDC_REMOVE)));
+    EXPECT_TRUE(IsWindowEnabled(ui->Child(IDC_IMPORT)));
+    HCURSOR overWindow = nullptr, overButton = nullptr, afterwards = nullptr;
+    const HCURSOR appStarting = LoadCursorW(nullptr, IDC_APPSTARTING);
+    ui->OnWindowThread([&] {
+        HWND window = ui->DialogWindow();
+        HWND build = ui->Child(IDC_BUILD);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        overWindow = GetCursor();
+        SetCursor(nullptr);
+        SendMessageW(build, WM_SETCURSOR, reinterpret_cast<WPARAM>(build), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        overButton = GetCursor();
+    });
+    EXPECT_EQ(overWindow, appStarting);
+    EXPECT_EQ(overButton, appStarting);
+    // Build Now is disabled: a click that reaches the window all the same starts nothing.
+    ui->Click(IDC_BUILD);
+    EXPECT_FALSE(ui->Dialog().Building());
+    // A further drop is queued behind the running import.
+    Drop(later.paths, false);
+
+    // Photo 0 ready: photos 0 and 1 come in at once and are drawn; photo 2 still holds the rest.
+    ui->thumbnails.Release("p0.png");
+    ASSERT_TRUE(WaitFor([] { return Count() == 2; }));
+    EXPECT_EQ(PhotoPaths(), (std::vector<std::string>{set.paths[0], set.paths[1]}));
+    EXPECT_EQ(ui->Dialog().Progress(), 100 * 2 / 6);
+    HWND strip = ui->Dialog().Workspace().Handle();
+    EXPECT_TRUE(WaitFor([&] { return Near(SlotCentre(strip, 0), colours[0]) && Near(SlotCentre(strip, 1), colours[1]); }, 3000))
+        << "the first photos are not drawn before the import ends";
+    EXPECT_EQ(Notice(), "2 photos, 10 s");
+    EXPECT_TRUE(Importing());
+
+    ui->thumbnails.Release("p2.png");
+    ASSERT_TRUE(WaitFor([] { return !Importing(); }));
+    std::vector<std::string> all = set.paths;
+    all.push_back(later.paths[0]);
+    EXPECT_EQ(PhotoPaths(), all);
+    EXPECT_EQ(ui->Dialog().Progress(), 0);
+    EXPECT_TRUE(IsWindowEnabled(ui->Child(IDC_BUILD)));
+    EXPECT_TRUE(IsWindowEnabled(ui->Child(IDC_REMOVE)));
+    EXPECT_EQ(Notice(), "6 photos, 30 s");
+    ui->OnWindowThread([&] {
+        HWND window = ui->DialogWindow();
+        SetCursor(nullptr);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        afterwards = GetCursor();
+    });
+    EXPECT_NE(afterwards, appStarting);
+    EXPECT_EQ(FindMessageBox(ui->DialogWindow()), nullptr);  // every photo was imported
+    ClearPhotos();
+    EXPECT_EQ(Notice(), kNoticeText);
+}
+
+TEST_F(BuilderWindowTest, PhotosThatCannotBeImportedAreNamedInOneBoxAndLeaveNoSlot) {
+    ClearPhotos();
+    PhotoSet set;
+    set.Add("good.png", RGB(10, 120, 10));
+    const std::string broken = set.folder.Path() + "broken.jpg";
+    WriteBytes(broken, std::vector<uint8_t>(300, 0x5A));
+    const std::string text = set.folder.Path() + "notes.png";
+    WriteBytes(text, {'n', 'o', 't', 'e', 's'});
+    set.Add("fine.bmp", RGB(10, 10, 120));
+    Drop({set.paths[0], broken, text, set.paths[1]}, false);
+    EXPECT_EQ(AnswerMessageBox(), "2 photos could not be imported: broken.jpg (cannot be read), notes.png (cannot be read)");
+    ASSERT_TRUE(WaitFor([] { return !Importing(); }));
+    EXPECT_EQ(PhotoPaths(), set.paths);
+    ui->OnWindowThread([] {
+        for (const auto& image : ui->Dialog().Images()) EXPECT_NE(image, nullptr);
+    });
+    EXPECT_EQ(FindMessageBox(ui->DialogWindow()), nullptr);  // one box per import
+    ClearPhotos();
+}
+
 TEST_F(BuilderWindowTest, BuildNowWritesTheSaverInStripOrderWhileTheWindowShowsProgress) {
     ClearPhotos();
     PhotoSet set;
@@ -487,7 +686,8 @@ TEST_F(BuilderWindowTest, BuildNowWritesTheSaverInStripOrderWhileTheWindowShowsP
     ui->Click(IDC_BUILD);
     ASSERT_TRUE(ui->imaging.WaitEntered());
     EXPECT_TRUE(ui->Dialog().Building());
-    EXPECT_EQ(ui->Dialog().Progress(), 33);
+    // The photo is fitted on a worker; the build thread sets the share when it waits for it.
+    EXPECT_TRUE(WaitFor([] { return ui->Dialog().Progress() == 33; })) << ui->Dialog().Progress();
     // The bar is painted from x 28 to 193 and no further.
     ASSERT_TRUE(WaitFor([&] {
         const auto row = ClientPixels(ui->DialogWindow(), {28, 195, 194, 196});
@@ -631,6 +831,8 @@ TEST_F(BuilderWindowTest, ClosingDuringThePhotoLoopStopsTheBuildAndLeavesTheWork
     ui->imaging.Arm(0);
     ui->Click(IDC_BUILD);
     ASSERT_TRUE(ui->imaging.WaitEntered());
+    // The build thread is past photo 0's stop check once it shows photo 0's share.
+    ASSERT_TRUE(WaitFor([] { return ui->Dialog().Progress() == 33; }));
     // The close button, as the user clicks it: the window waits for the build while it keeps
     // serving messages, so the build's repaints cannot block it.
     PostMessageW(ui->DialogWindow(), WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED),
@@ -639,8 +841,21 @@ TEST_F(BuilderWindowTest, ClosingDuringThePhotoLoopStopsTheBuildAndLeavesTheWork
     EXPECT_FALSE(ui->Ended());
     ui->imaging.Open();
     ASSERT_TRUE(ui->WaitEnded(kWaitMs)) << "the window did not close";
-    EXPECT_EQ(ui->imaging.Fits(), 1);  // photo 1 saw the stop
-    EXPECT_TRUE(Exists(tmp));
+    // The stop is seen before photo 1 is stored (the workers may have fitted it already): the
+    // working file holds the header and photo 0's record, and nothing after it.
+    ASSERT_TRUE(Exists(tmp));
+    // Framed as in a screen saver (length, payload, length), so the reader finds it.
+    const std::vector<uint8_t> payload = ReadBytes(tmp);
+    const uint32_t length = static_cast<uint32_t>(payload.size());
+    std::vector<uint8_t> framed(reinterpret_cast<const uint8_t*>(&length), reinterpret_cast<const uint8_t*>(&length) + 4);
+    framed.insert(framed.end(), payload.begin(), payload.end());
+    framed.insert(framed.end(), framed.begin(), framed.begin() + 4);
+    MemoryFile reader(framed);
+    PlayerState state;
+    ASSERT_TRUE(ReadHeaderFields(reader, state).usable);
+    const RecordLocation first = LocateRecord(reader, 3, 0);
+    ASSERT_TRUE(first.complete);
+    EXPECT_EQ(framed.size() - 4, first.dataOffset + first.byteLength);
     EXPECT_FALSE(Exists(scr));
     EXPECT_EQ(ui->installer.Paths().size(), installs);
     DeleteFileA(tmp.c_str());
