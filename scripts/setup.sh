@@ -17,6 +17,7 @@ PACKAGES=(
     googletest libgtest-dev libbenchmark-dev
     libjpeg62-turbo-dev libpng-dev libx11-dev libsdl2-dev
     libxext-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 wine32:i386
     xvfb x11-utils xdotool imagemagick

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/record_cursor.h"
@@ -13,20 +14,26 @@
 #include "player/native/command_line.h"
 #include "player/native/png_frame_writer.h"
 #include "player/native/show_file.h"
+#include "player/native/video_writer.h"
 #include "player/native/virtual_clock.h"
 
 namespace slide::native {
 
 const char kRenderUsage[] =
-    "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]\n"
-    "                          [--verbose]\n"
+    "usage: slideplayer render FILE (--out DIR | --video VIDEO) [--size WxH] [--seconds S]\n"
+    "                          [--fps N] [--verbose]\n"
     "\n"
     "Plays the screen saver FILE (a .scr built by slidesmith) the way the player does, on a\n"
     "virtual clock instead of the real one, and writes every frame it presents to the screen as\n"
-    "DIR/frame_00000.png, DIR/frame_00001.png, ... (existing frames of that name are replaced).\n"
-    "On a terminal a progress bar shows how much of the show time is done.\n"
+    "DIR/frame_00000.png, DIR/frame_00001.png, ... (existing frames of that name are replaced),\n"
+    "or films the screen as the video VIDEO. On a terminal a progress bar shows how much of the\n"
+    "show time is done.\n"
     "\n"
     "  --out DIR      folder for the frames (created if missing)\n"
+    "  --video VIDEO  a new video file (an existing file is not replaced): .mp4 or .mkv\n"
+    "                 (H.264, else VP9, AV1 or MPEG-4, whichever libavcodec can encode) or\n"
+    "                 .webm (VP9, else VP8 or AV1); N frames a second, frame i showing the\n"
+    "                 screen at i/N s of show time, from the black before the first photo on\n"
     "  --size WxH     screen size (default: the size the photos were stored at); photos are\n"
     "                 resampled to it as the player does on a screen of that size\n"
     "  --seconds S    show time to play, above 0 and up to 86400 (default: one full cycle\n"
@@ -36,7 +43,8 @@ const char kRenderUsage[] =
     "                 step costs 1000/N ms, the player's 10 ms sleep included\n"
     "  --verbose      list every frame with the show time at which it appeared\n"
     "\n"
-    "Exit status: 0 written, 1 no usable payload or a frame not written, 2 bad arguments.\n";
+    "Exit status: 0 written, 1 no usable payload, no encoder or a frame not written, 2 bad\n"
+    "arguments (or no --seconds for a cycle of more than 10000 frames).\n";
 
 namespace {
 
@@ -129,14 +137,57 @@ private:
 // Signalled once the show time is used up, or when a frame could not be written.
 class ShowTimeLimit final : public StopSignal {
 public:
-    ShowTimeLimit(const VirtualClock& clock, uint32_t limitMs, const PngFrameWriter& writer)
-        : clock_(clock), limitMs_(limitMs), writer_(writer) {}
-    bool IsSignalled() override { return clock_.Now() >= limitMs_ || writer_.Failed(); }
+    ShowTimeLimit(const VirtualClock& clock, uint32_t limitMs, std::function<bool()> failed)
+        : clock_(clock), limitMs_(limitMs), failed_(std::move(failed)) {}
+    bool IsSignalled() override { return clock_.Now() >= limitMs_ || failed_(); }
 
 private:
     const VirtualClock& clock_;
     uint32_t limitMs_;
-    const PngFrameWriter& writer_;
+    std::function<bool()> failed_;
+};
+
+// Films the screen for a video of `fps` frames a second: frame i shows what the show has on the
+// screen at i / fps seconds (black before its first frame), for the frame times before the
+// limit. Frames that follow each other at once (the last step and the photo after it) leave
+// only the later on the screen.
+class VideoPresenter final : public FramePresenter {
+public:
+    VideoPresenter(VideoWriter& video, const VirtualClock& clock, uint32_t limitMs, int32_t fps, ProgressBar* bar)
+        : video_(video), clock_(clock), limitMs_(limitMs), fps_(fps), bar_(bar) {}
+    void PresentFrame(const FrameBuffer& buffer) override {
+        const uint32_t now = clock_.Now();
+        if (now >= limitMs_ || failed_) return;
+        AppendFramesBefore(now);
+        if (!failed_ && !video_.SetPicture(buffer, error_)) failed_ = true;
+        if (bar_ != nullptr) bar_->Show(now);
+    }
+    // The frames of the rest of the show time.
+    bool Finish() {
+        AppendFramesBefore(limitMs_);
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+    const std::string& Error() const { return error_; }
+
+    // The number of frame times i / fps before `ms` milliseconds.
+    static uint64_t FramesBefore(uint32_t ms, int32_t fps) { return (uint64_t(ms) * uint64_t(fps) + 999) / 1000; }
+
+private:
+    void AppendFramesBefore(uint32_t ms) {
+        const uint64_t end = FramesBefore(ms, fps_);
+        while (!failed_ && uint64_t(video_.FramesAppended()) < end) {
+            if (!video_.AppendFrame(error_)) failed_ = true;
+        }
+    }
+
+    VideoWriter& video_;
+    const VirtualClock& clock_;
+    uint32_t limitMs_;
+    int32_t fps_;
+    ProgressBar* bar_;
+    bool failed_ = false;
+    std::string error_;
 };
 
 // One thread: nothing to exclude.
@@ -152,14 +203,14 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
               bool progressBar) {
     auto usageError = [&](const std::string& message) {
         err << "slideplayer render: " << message << "\n"
-            << "usage: slideplayer render FILE --out DIR [--size WxH] [--seconds S] [--fps N]"
-               " [--verbose]\n";
+            << "usage: slideplayer render FILE (--out DIR | --video FILE.mp4|.mkv|.webm) [--size WxH]"
+               " [--seconds S] [--fps N] [--verbose]\n";
         return 2;
     };
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {{"--out", true}, {"--size", true}, {"--seconds", true}, {"--fps", true},
-                          {"--verbose", false}},
+    if (!ParseArgs(args, {{"--out", true}, {"--video", true}, {"--size", true}, {"--seconds", true},
+                          {"--fps", true}, {"--verbose", false}},
                    parsed, error)) {
         return usageError(error);
     }
@@ -169,9 +220,17 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (parsed.positional.empty()) return usageError("missing FILE");
     if (parsed.positional.size() > 1) return usageError("unexpected argument '" + parsed.positional[1] + "'");
-    if (!parsed.options.count("--out")) return usageError("missing --out");
-    const std::string& file = parsed.positional[0];
     auto& options = parsed.options;
+    const bool toVideo = options.count("--video") > 0;
+    if (!toVideo && !options.count("--out")) return usageError("missing --out DIR or --video FILE");
+    if (toVideo && options.count("--out")) return usageError("--out and --video cannot be given together");
+    if (toVideo && options.count("--verbose")) return usageError("--verbose lists the frames of --out only");
+    const std::string& file = parsed.positional[0];
+    VideoCodecChoice codec;
+    if (toVideo) {
+        codec = ChooseVideoCodec(options["--video"], HasVideoEncoder);
+        if (codec.muxer.empty()) return usageError(codec.problem);
+    }
 
     std::optional<Size> size;
     if (options.count("--size")) {
@@ -213,8 +272,11 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         const int32_t photos = std::max(existing, 1);
         seconds = std::min(kMaxSeconds, photos * state.playTime);
-        // Each photo of the cycle gives its own frame, the transition's steps and the next photo.
-        const uint64_t frames = uint64_t(photos) * (TransitionSteps(state.transitionTime, StepMilliseconds(fps)) + 2);
+        // Each photo of the cycle gives its own frame, the transition's steps and the next photo;
+        // a video has its frames a second.
+        const uint64_t frames =
+            toVideo ? VideoPresenter::FramesBefore(static_cast<uint32_t>(std::llround(*seconds * 1000.0)), fps)
+                    : uint64_t(photos) * (TransitionSteps(state.transitionTime, StepMilliseconds(fps)) + 2);
         if (frames > kMaxFramesWithoutSeconds) {
             char length[160];
             std::snprintf(length, sizeof length, "one cycle of this show is %g s (%d photos of %g s) and would write %llu frames",
@@ -223,12 +285,14 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
 
-    const std::filesystem::path dir(options["--out"]);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-        err << "slideplayer render: " << dir.string() << ": cannot create the folder\n";
-        return 1;
+    const std::filesystem::path dir(toVideo ? "" : options["--out"]);
+    if (!toVideo) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!std::filesystem::is_directory(dir, ec)) {
+            err << "slideplayer render: " << dir.string() << ": cannot create the folder\n";
+            return 1;
+        }
     }
 
     // A step costs 1000/fps ms in all: the loop's own sleep plus the render cost charged here.
@@ -240,15 +304,44 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     CostedRenderer renderer(clock, costMs);
     const auto limitMs = static_cast<uint32_t>(std::llround(*seconds * 1000.0));
     ProgressBar bar(err, limitMs);
-    PngFrameWriter writer(dir);
-    PngPresenter presenter(writer, clock, limitMs, out, options.count("--verbose") > 0, progressBar ? &bar : nullptr);
-    ShowTimeLimit stop(clock, limitMs, writer);
+    ProgressBar* shownBar = progressBar ? &bar : nullptr;
     NoLock lock;
     Schedule schedule;
     ResetSchedule(schedule);
     PayloadPhotoSource photos(state, show->opener, show->decoder);
-    RenderContext context{state, schedule, photos, clock, calendar, stop, lock, presenter, &renderer};
-    RenderLoop(context);
+    auto play = [&](FramePresenter& presenter, std::function<bool()> failed) {
+        ShowTimeLimit stop(clock, limitMs, std::move(failed));
+        RenderContext context{state, schedule, photos, clock, calendar, stop, lock, presenter, &renderer};
+        RenderLoop(context);
+    };
+
+    if (toVideo) {
+        const std::string& path = options["--video"];
+        VideoWriter video;
+        if (!video.Open(path, codec, state.screenWidth, state.screenHeight, fps, error)) {
+            err << "slideplayer render: " << error << "\n";
+            return 1;
+        }
+        VideoPresenter presenter(video, clock, limitMs, fps, shownBar);
+        play(presenter, [&] { return presenter.Failed(); });
+        const bool filmed = presenter.Finish();
+        if (!filmed || !video.Finish(error)) {
+            if (progressBar) err << "\n";
+            err << "slideplayer render: " << (filmed ? error : presenter.Error()) << "\n";
+            return 1;
+        }
+        if (progressBar) bar.Finish();
+        char line[96];
+        std::snprintf(line, sizeof line, " at %d frames a second, %.3f s of show time (", fps, limitMs / 1000.0);
+        out << "wrote " << path << ": " << video.FramesAppended() << " frames of " << video.VideoWidth() << " x "
+            << video.VideoHeight() << " as " << codec.codec.name << " (" << codec.codec.encoder << ")" << line
+            << state.imageCount << " photos, " << state.playTime << " s each)\n";
+        return 0;
+    }
+
+    PngFrameWriter writer(dir);
+    PngPresenter presenter(writer, clock, limitMs, out, options.count("--verbose") > 0, shownBar);
+    play(presenter, [&] { return writer.Failed(); });
     const bool written = writer.Finish();
     if (progressBar) bar.Finish();
 
