@@ -63,7 +63,15 @@ FrameBuffer OnScreen(const FrameBuffer& photo, int32_t width, int32_t height) {
 
 class HostMode : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new OwnXServer(kScreenWidth, kScreenHeight); }
+    static void SetUpTestSuite() {
+        server_ = new OwnXServer(kScreenWidth, kScreenHeight);
+        // A request that fails (a window of the wrong size or gone) fails the test that made
+        // it; Xlib's own handler would end the process and leave the player and server running.
+        XSetErrorHandler([](Display*, XErrorEvent* event) {
+            ADD_FAILURE() << "X error " << int(event->error_code) << " on request " << int(event->request_code);
+            return 0;
+        });
+    }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -151,6 +159,11 @@ protected:
 
     // Pixels of `window` that differ from `expected` (the whole window; 0 when identical).
     size_t Differences(Window window, const FrameBuffer& expected) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, window, &attributes) || attributes.width < expected.Width() ||
+            attributes.height < expected.Height()) {
+            return size_t(-1);  // the picture cannot be there (and XGetImage would fail)
+        }
         XImage* image = XGetImage(display_, window, 0, 0, unsigned(expected.Width()), unsigned(expected.Height()),
                                   AllPlanes, ZPixmap);
         if (image == nullptr) return size_t(-1);
@@ -248,6 +261,9 @@ void HostMode::DrawsAtTheWindowsSizeAndFollowsIt() {
     XResizeWindow(display_, host, 131, 97);
     XSync(display_, False);
     EXPECT_EQ(WaitForPicture(host, OnScreen(photo0_, 131, 97)), 0u) << Log();
+    XResizeWindow(display_, host, 131, 60);  // one side only
+    XSync(display_, False);
+    EXPECT_EQ(WaitForPicture(host, OnScreen(photo0_, 131, 60)), 0u) << Log();
     EXPECT_EQ(EndWith(SIGTERM), 0) << Log();
 }
 
@@ -282,6 +298,24 @@ TEST_F(HostMode, DecimalIdsAndTheHostsVariableReachTheSameWindowAndSigintEndsIt)
         EXPECT_EQ(EndWith(c.signal), 0) << Log();
         XDestroyWindow(display_, host);
     }
+}
+
+// Photo 0 is presented once for its hold: what the server loses of the window (cleared here,
+// with an Expose) is put back from the last frame, and the show ends when the host destroys
+// its window.
+TEST_F(HostMode, RepaintsWhatWasExposedAndEndsWithTheWindow) {
+    const Window host = MakeHostWindow(80, 60);
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", host);
+    StartPlayer({"--window-id", id});
+    const FrameBuffer expected = OnScreen(photo0_, 80, 60);
+    ASSERT_EQ(WaitForPicture(host, expected), 0u) << Log();
+    XClearArea(display_, host, 0, 0, 0, 0, True);
+    XSync(display_, False);
+    EXPECT_EQ(WaitForPicture(host, expected), 0u) << Log();
+    XDestroyWindow(display_, host);
+    XSync(display_, False);
+    EXPECT_EQ(WaitForEnd(), 0) << Log();
 }
 
 TEST_F(HostMode, RootDrawsOverTheWholeScreen) {
