@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/bitmap_alpha.h"
 #include "core/payload_format.h"
 
 namespace slide {
@@ -119,13 +120,7 @@ bool DecodeBmp(const uint8_t* bytes, size_t count, BgraImage& image, std::string
             const uint8_t* m = infoSize >= 52 ? info + 40 : afterInfo;
             if (infoSize < 52 && afterInfoOffset + 12 > count) return Fail(error, "damaged bit masks");
             for (int i = 0; i < 3; ++i) masks[i] = LoadU32(m + 4 * i);
-            // The alpha mask: inside a header of 56 bytes or more, or as a fourth mask after
-            // a 40-byte header when the pixels leave room for it.
-            if (infoSize >= 56) {
-                masks[3] = LoadU32(info + 52);
-            } else if (infoSize < 52 && pixelOffset >= afterInfoOffset + 16 && afterInfoOffset + 16 <= count) {
-                masks[3] = LoadU32(afterInfo + 12);
-            }
+            masks[3] = BitmapAlphaMask(bytes, count);
         }
     } else if (bitCount != 24) {
         return Fail(error, std::to_string(bitCount) + "-bit bitmaps are not read");

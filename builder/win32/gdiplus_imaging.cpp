@@ -6,6 +6,11 @@
 
 #include <cstring>
 
+#include "core/bitmap_alpha.h"
+#include "core/exif_reader.h"
+#include "core/image_damage.h"
+#include "core/upright_photo.h"
+
 namespace slide::builder {
 
 namespace gp = Gdiplus;
@@ -43,59 +48,161 @@ GdiplusSession::~GdiplusSession() {
     if (status_ == 0) gp::GdiplusShutdown(token_);
 }
 
+std::string GdiplusImage::FailureReason() const {
+    if (!refusal_.empty()) return refusal_;
+    return "the imaging library cannot read it (status " + std::to_string(lastStatus_) + ")";
+}
+
 GdiplusImage::~GdiplusImage() {
     if (image_) flat::GdipDisposeImage(static_cast<gp::GpImage*>(image_));
 }
 
 namespace {
 
-// The first bytes of a photo file: enough for the size a JPEG (after its metadata segments),
-// PNG or BMP declares.
-constexpr DWORD kHeadBytes = 1 << 20;
+// A photo file's bytes, mapped for reading while the object lives; empty when the file cannot
+// be opened or is empty.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file_ == INVALID_HANDLE_VALUE) return;
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file_, &size) || size.QuadPart == 0 || size.QuadPart > SIZE_MAX / 2) return;
+        mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (!mapping_) return;
+        view_ = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+        if (view_) count_ = static_cast<size_t>(size.QuadPart);
+    }
+    ~MappedFile() {
+        if (view_) UnmapViewOfFile(view_);
+        if (mapping_) CloseHandle(mapping_);
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const uint8_t* Bytes() const { return view_; }
+    size_t Count() const { return count_; }
 
-std::vector<uint8_t> ReadHead(const std::string& path) {
-    std::vector<uint8_t> head;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return head;
-    head.resize(kHeadBytes);
-    DWORD got = 0;
-    if (!ReadFile(file, head.data(), kHeadBytes, &got, nullptr)) got = 0;
-    head.resize(got);
-    CloseHandle(file);
-    return head;
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    HANDLE mapping_ = nullptr;
+    const uint8_t* view_ = nullptr;
+    size_t count_ = 0;
+};
+
+// The library's raw format identifier of bitmaps (ImageFormatBMP).
+constexpr GUID kRawFormatBmp = {0xb96b3cab, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+
+// Whether the decoded image may hold pixels that are not opaque: a format with alpha, or a
+// palette (whose entries may carry it).
+bool MayHoldAlpha(gp::GpImage* image) {
+    gp::PixelFormat format = 0;
+    if (flat::GdipGetImagePixelFormat(image, &format) != gp::Ok) return true;
+    return (format & (PixelFormatAlpha | PixelFormatPAlpha | PixelFormatIndexed)) != 0;
 }
 
 }  // namespace
 
 std::unique_ptr<GdiplusImage> GdiplusImage::FromFile(const std::string& path, const DecodeBudget& budget) {
-    uint32_t declaredW = 0, declaredH = 0;
-    const std::vector<uint8_t> head = ReadHead(path);
-    if (ReadDeclaredImageSize(head.data(), head.size(), declaredW, declaredH) &&
-        !budget.Allows(declaredW, declaredH)) {
-        auto refused = std::make_unique<GdiplusImage>();
-        refused->Record(gp::OutOfMemory);
-        refused->refusal_ = TooLargeToDecode(declaredW, declaredH);
-        return refused;
+    auto refused = [](int status, std::string reason) {
+        auto image = std::make_unique<GdiplusImage>();
+        image->Record(status);
+        image->refusal_ = std::move(reason);
+        return image;
+    };
+    int orientation = kOrientationUpright;
+    // A bitmap's alpha as its file holds it: the library may read it or not.
+    std::vector<uint8_t> bitmapAlpha;
+    uint32_t alphaW = 0, alphaH = 0;
+    {
+        const MappedFile file(path);
+        const std::string damage = FindImageDamage(file.Bytes(), file.Count());
+        if (!damage.empty()) return refused(gp::InvalidParameter, damage);
+        uint32_t declaredW = 0, declaredH = 0;
+        if (ReadDeclaredImageSize(file.Bytes(), file.Count(), declaredW, declaredH) &&
+            !budget.Allows(declaredW, declaredH)) {
+            return refused(gp::OutOfMemory, TooLargeToDecode(declaredW, declaredH));
+        }
+        orientation = ExifReader::FromJpeg(file.Bytes(), file.Count()).Orientation();
+        if (!ReadBitmapAlpha(file.Bytes(), file.Count(), alphaW, alphaH, bitmapAlpha)) bitmapAlpha.clear();
     }
     gp::GpBitmap* bitmap = nullptr;
     const gp::GpStatus status = flat::GdipCreateBitmapFromFile(Widen(path).c_str(), &bitmap);
     auto image = std::make_unique<GdiplusImage>(status == gp::Ok ? bitmap : nullptr);
     image->Record(status);
-    if (image->Ok()) {
-        // Formats whose size we do not read ourselves (and files that hide it) are checked on
-        // what the library found, before any pixels are locked.
-        UINT w = 0, h = 0;
-        flat::GdipGetImageWidth(static_cast<gp::GpImage*>(image->Native()), &w);
-        flat::GdipGetImageHeight(static_cast<gp::GpImage*>(image->Native()), &h);
-        if (!budget.Allows(w, h)) {
-            flat::GdipDisposeImage(static_cast<gp::GpImage*>(image->image_));
-            image->image_ = nullptr;
-            image->Record(gp::OutOfMemory);
-            image->refusal_ = TooLargeToDecode(w, h);
-        }
+    if (!image->Ok()) return image;
+    // Formats whose size we do not read ourselves (and files that hide it) are checked on
+    // what the library found, before any pixels are locked.
+    UINT w = 0, h = 0;
+    flat::GdipGetImageWidth(static_cast<gp::GpImage*>(image->Native()), &w);
+    flat::GdipGetImageHeight(static_cast<gp::GpImage*>(image->Native()), &h);
+    if (!budget.Allows(w, h)) return refused(gp::OutOfMemory, TooLargeToDecode(w, h));
+    if (alphaW != w || alphaH != h) bitmapAlpha.clear();
+    if (orientation != kOrientationUpright || !bitmapAlpha.empty() ||
+        MayHoldAlpha(static_cast<gp::GpImage*>(image->Native()))) {
+        return image->Upright(orientation, bitmapAlpha);
     }
     return image;
+}
+
+std::unique_ptr<GdiplusImage> GdiplusImage::Upright(int orientation, const std::vector<uint8_t>& bitmapAlpha) {
+    auto* native = static_cast<gp::GpBitmap*>(image_);
+    UINT w = 0, h = 0;
+    flat::GdipGetImageWidth(native, &w);
+    flat::GdipGetImageHeight(native, &h);
+    gp::GpRect rect(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+    gp::BitmapData lock{};
+    const int locked = Record(flat::GdipBitmapLockBits(native, &rect, gp::ImageLockModeRead, kFormat32Argb, &lock));
+    auto failed = std::make_unique<GdiplusImage>();
+    if (locked != 0) {
+        failed->Record(locked);
+        return failed;
+    }
+    const ArgbPixels pixels{static_cast<const uint8_t*>(lock.Scan0), lock.Stride, w, h};
+    GUID raw{};
+    const bool bmp = flat::GdipGetImageRawFormat(native, &raw) == gp::Ok && raw == kRawFormatBmp;
+    UprightPhoto upright;
+    if (!bitmapAlpha.empty() || (bmp && AlphaAllZero(pixels))) {
+        // A bitmap takes the alpha its file holds (all 255 where the writer left the alpha
+        // mask empty, or where there is none), whatever the library made of it.
+        UprightPhoto own;
+        own.width = w;
+        own.height = h;
+        own.pixels.resize(size_t(w) * h * 4);
+        for (UINT y = 0; y < h; ++y) {
+            uint8_t* row = own.pixels.data() + size_t(y) * w * 4;
+            std::memcpy(row, pixels.scan0 + ptrdiff_t(y) * pixels.stride, size_t(w) * 4);
+            for (UINT x = 0; x < w; ++x) row[4 * x + 3] = bitmapAlpha.empty() ? 255 : bitmapAlpha[size_t(y) * w + x];
+        }
+        flat::GdipBitmapUnlockBits(native, &lock);
+        upright = MakeUprightPhoto(std::move(own), orientation);
+    } else {
+        upright = MakeUprightPhoto(pixels, orientation);
+        flat::GdipBitmapUnlockBits(native, &lock);
+    }
+    // Our own pixels in a bitmap of the library's, opaque: what the fitting and the
+    // thumbnails read from here on.
+    gp::GpBitmap* turned = nullptr;
+    const gp::GpStatus created = flat::GdipCreateBitmapFromScan0(static_cast<INT>(upright.width), static_cast<INT>(upright.height),
+                                                                 0, PixelFormat32bppRGB, nullptr, &turned);
+    if (created != gp::Ok) {
+        failed->Record(created);
+        return failed;
+    }
+    auto result = std::make_unique<GdiplusImage>(turned);
+    gp::GpRect all(0, 0, static_cast<INT>(upright.width), static_cast<INT>(upright.height));
+    gp::BitmapData out{};
+    if (result->Record(flat::GdipBitmapLockBits(turned, &all, gp::ImageLockModeWrite, PixelFormat32bppRGB, &out)) != 0) {
+        failed->Record(result->LastStatus());
+        return failed;
+    }
+    for (uint32_t y = 0; y < upright.height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(out.Scan0) + ptrdiff_t(y) * out.Stride,
+                    upright.pixels.data() + size_t(y) * upright.width * 4, size_t(upright.width) * 4);
+    }
+    result->Record(flat::GdipBitmapUnlockBits(turned, &out));
+    return result;
 }
 
 std::unique_ptr<GdiplusImage> GdiplusImage::Create24(int32_t width, int32_t height) {
@@ -233,11 +340,7 @@ ExportResult Result(ExportResult::Status status, std::string message) {
 std::unique_ptr<DecodedPhoto> GdiplusImagingBackend::DecodeFile(const std::string& path, std::string* error) {
     std::unique_ptr<GdiplusImage> image = GdiplusImage::FromFile(path, budget_);
     if (!image->Ok()) {
-        if (error) {
-            *error = !image->Refusal().empty()
-                         ? image->Refusal()
-                         : "the imaging library cannot read it (status " + std::to_string(image->LastStatus()) + ")";
-        }
+        if (error) *error = image->FailureReason();
         return nullptr;
     }
     return std::make_unique<GdiplusPhoto>(std::move(image));

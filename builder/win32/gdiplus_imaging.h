@@ -37,10 +37,13 @@ public:
     GdiplusImage(const GdiplusImage&) = delete;
     GdiplusImage& operator=(const GdiplusImage&) = delete;
 
-    // From a file, without embedded colour management; Ok() is false when it cannot be decoded
-    // or when its size is outside `budget`. The size the file declares is read first, so the
-    // library never decodes a picture that does not fit; the size the library reports is
-    // checked again before anyone can lock the pixels. A refusal is kept in Refusal().
+    // From a file, without embedded colour management, as a build takes the photo: turned
+    // upright by its Exif orientation and composed over black (both by our own code, so every
+    // platform gives the same pixels). Ok() is false when it cannot be decoded, when it is
+    // damaged (its data ends before its picture does) or when its size is outside `budget`.
+    // The file is looked at first, so the library never decodes a damaged picture or one
+    // that does not fit; the size the library reports is checked again before anyone can
+    // lock the pixels. A refusal is kept in Refusal().
     static std::unique_ptr<GdiplusImage> FromFile(const std::string& path,
                                                   const DecodeBudget& budget = kPhotoBudget);
     // A width x height 24-bit bitmap whose pixels the library allocates.
@@ -49,8 +52,11 @@ public:
     bool Ok() const { return image_ != nullptr; }
     void* Native() const { return image_; }
     int LastStatus() const { return lastStatus_; }
-    // "too large to decode: W x H" when FromFile refused the picture for its size.
+    // Why FromFile refused the picture: "too large to decode: W x H" or "it is damaged: ...";
+    // empty otherwise.
     const std::string& Refusal() const { return refusal_; }
+    // Why there is no image, in words for the user: the refusal, or the library's status.
+    std::string FailureReason() const;
     // Keeps a failing status and returns it.
     int Record(int status) {
         if (status != 0) lastStatus_ = status;
@@ -58,6 +64,11 @@ public:
     }
 
 private:
+    // A new opaque 32-bit bitmap of this image's pixels turned upright and composed over black;
+    // a bitmap's own alpha (`bitmapAlpha`, top-down, one byte a pixel) replaces the library's
+    // when given.
+    std::unique_ptr<GdiplusImage> Upright(int orientation, const std::vector<uint8_t>& bitmapAlpha);
+
     void* image_;
     int lastStatus_ = 0;
     std::string refusal_;
