@@ -53,6 +53,19 @@ inline Picture TurnedByHand(const Picture& stored, int orientation) {
     return p;
 }
 
+// Three bands of alpha 0, 128 and 255, each over several colours.
+inline Picture AlphaBands(uint32_t w, uint32_t h) {
+    Picture p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+    const uint8_t alphas[3] = {0, 128, 255};
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* d = p.At(x, y);
+            d[0] = uint8_t(255 - x * 7), d[1] = uint8_t(y * 11 + 1), d[2] = uint8_t((x * y) % 251), d[3] = alphas[x * 3 / w];
+        }
+    }
+    return p;
+}
+
 // round(c x a / 255), halves up.
 inline uint8_t OverBlackByHand(int c, int a) {
     return uint8_t(std::floor(double(c) * double(a) / 255.0 + 0.5));

@@ -19,6 +19,7 @@ namespace {
 
 using namespace win32_test;
 using exif_fixtures::Bytes;
+using upright_fixtures::AlphaBands;
 using upright_fixtures::Picture;
 namespace gp = Gdiplus;
 namespace flat = Gdiplus::DllExports;
@@ -119,19 +120,6 @@ TEST_F(GdiplusUpright, EveryOrientationIsTurnedUprightInTheFittingAndInTheThumbn
             EXPECT_TRUE(Near(got, expected, 24)) << cx << "," << cy << ": " << got[0] << " " << got[1] << " " << got[2];
         }
     }
-}
-
-// Three bands of alpha 0, 128 and 255, each over several colours.
-Picture AlphaBands(uint32_t w, uint32_t h) {
-    Picture p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
-    const uint8_t alphas[3] = {0, 128, 255};
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            uint8_t* d = p.At(x, y);
-            d[0] = uint8_t(255 - x * 7), d[1] = uint8_t(y * 11 + 1), d[2] = uint8_t((x * y) % 251), d[3] = alphas[x * 3 / w];
-        }
-    }
-    return p;
 }
 
 // A PNG with the picture's alpha, written by the library from a 32-bit ARGB bitmap.
