@@ -16,8 +16,10 @@ CaptionLayout LayoutCaption(const ControlRect& area, const ControlRect& measured
     CaptionLayout layout;
     layout.text = measured.Moved(dx, dy);
     if (state.disabled && style.embossDisabled) {
-        layout.text = layout.text.Moved(1, 1);
-        layout.colour = CaptionColour::Highlight;
+        layout.drawShadow = true;
+        layout.shadowRect = layout.text.Moved(1, 1);
+        layout.shadowColour = CaptionColour::Highlight;
+        layout.colour = CaptionColour::Disabled;
     } else if (state.pressed) {
         layout.colour = CaptionColour::Pressed;
     } else {

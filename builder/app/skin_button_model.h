@@ -30,9 +30,10 @@ struct ButtonState {
 // all). Disabled wins over pressed, pressed over hover; a missing one falls back to normal.
 int ChooseButtonBitmap(ButtonState state, const std::array<bool, 4>& held);
 
-// The caption's colour, chosen among the button's three caption colours or the system
-// highlight colour of an embossed disabled caption.
-enum class CaptionColour { Normal, Pressed, Hover, Highlight };
+// The caption's colour, chosen among the button's three caption colours, the shadow colour,
+// and for an embossed disabled caption the system highlight colour (its raised edge) and the
+// dark grey of the disabled text.
+enum class CaptionColour { Normal, Pressed, Hover, Highlight, Shadow, Disabled };
 
 struct CaptionStyle {
     bool shadow = false;
@@ -44,14 +45,16 @@ struct CaptionStyle {
 struct CaptionLayout {
     ControlRect text;         // where the caption itself is drawn
     CaptionColour colour = CaptionColour::Normal;
-    bool drawShadow = false;  // the shadow is drawn first, into shadowRect
+    bool drawShadow = false;  // the shadow (or the emboss's edge) is drawn first, into shadowRect
     ControlRect shadowRect;
+    CaptionColour shadowColour = CaptionColour::Shadow;
 };
 
 // `area` is the caption rectangle the button offers and `measured` the caption's measured
 // rectangle. The measured one is centred in the area, one pixel above the middle (both
-// halves truncated toward zero); an embossed disabled caption moves one more pixel right and
-// down, without shadow; a pressed caption stays put, without shadow.
+// halves truncated toward zero). An embossed disabled caption is drawn in the disabled grey
+// over its edge in the highlight colour one pixel right and down (legible on a light face as
+// on a dark one); a pressed caption stays put, without shadow.
 CaptionLayout LayoutCaption(const ControlRect& area, const ControlRect& measured, ButtonState state,
                             const CaptionStyle& style);
 

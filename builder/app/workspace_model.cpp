@@ -199,16 +199,39 @@ PointerResult WorkspaceModel::Move(int32_t x, int32_t y) {
         result.refresh = true;
     }
     if (dragging) {
-        for (size_t i = 0; i < Count(); ++i) {
-            const WorkspaceRect slot = SlotRect(i);
-            if (!slot.Contains(x, y)) continue;
-            dropIndex = static_cast<int32_t>(i);
-            insertBefore = x <= slot.left + slot.Width() / 2;
-            break;
-        }
+        FollowDrag(x, y);
         result.refresh = true;
     }
     return result;
+}
+
+void WorkspaceModel::FollowDrag(int32_t x, int32_t y) {
+    for (size_t i = 0; i < Count(); ++i) {
+        const WorkspaceRect slot = SlotRect(i);
+        if (!slot.Contains(x, y)) continue;
+        dropIndex = static_cast<int32_t>(i);
+        insertBefore = x <= slot.left + slot.Width() / 2;
+        break;
+    }
+}
+
+int32_t WorkspaceModel::EdgeScrollDirection(int32_t x) const {
+    if (!dragging || !scrollBar_ || scrollRange <= 0) return 0;
+    if (x < edgeScrollBand) return -1;
+    if (x >= clientWidth_ - edgeScrollBand) return 1;
+    return 0;
+}
+
+bool WorkspaceModel::EdgeScroll(int32_t x, int32_t y) {
+    const int32_t direction = EdgeScrollDirection(x);
+    if (direction == 0) return false;
+    const int32_t pos = scrollBar_->GetPos();
+    const int32_t next = std::clamp(pos + direction * edgeScrollStep, 0, scrollRange);
+    if (next == pos) return false;
+    scrollBar_->SetPos(next);
+    scrollPos = scrollBar_->GetPos();
+    FollowDrag(x, y);
+    return true;
 }
 
 ReleaseResult WorkspaceModel::Release() {

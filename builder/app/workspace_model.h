@@ -101,6 +101,12 @@ public:
     static constexpr int32_t rubberScrollStep = 20;
     // A press becomes a drag once the horizontal and vertical distances add up to more.
     static constexpr int32_t dragThreshold = 25;
+    // While photos are dragged and the pointer is held within edgeScrollBand pixels of the
+    // strip's left or right edge (or beyond it), the strip scrolls that way by edgeScrollStep
+    // pixels every edgeScrollMs.
+    static constexpr int32_t edgeScrollBand = 16;
+    static constexpr int32_t edgeScrollStep = 20;
+    static constexpr int32_t edgeScrollMs = 50;
 
     // The bar is null until the window has created it; without a bar or lists nothing is drawn.
     void AttachScrollBar(WorkspaceScrollBar* bar) { scrollBar_ = bar; }
@@ -130,6 +136,12 @@ public:
     ReleaseResult Release();
     // True when the strip moved and must be redrawn.
     bool Wheel(int32_t delta, bool windowVisible);
+    // While dragging with the bar's range above 0: -1 with x in the left edge band, +1 in the
+    // right one, else 0.
+    int32_t EdgeScrollDirection(int32_t x) const;
+    // One step of the edge scroll for the pointer at (x, y); the drop place follows the
+    // pointer over the moved strip. True when the strip moved and must be redrawn.
+    bool EdgeScroll(int32_t x, int32_t y);
     void Scroll(int32_t code, int32_t position);
     void SelectAll();
     // Removes the selected flags and clamps the scroll position to the new range. Returns the
@@ -159,6 +171,7 @@ private:
     void ClearSelection();
     void RebuildSelectedIndices();
     void ForgetStaleAnchor();
+    void FollowDrag(int32_t x, int32_t y);
     WorkspaceRect MarkerRect(const WorkspaceRect& thumbnail) const;
 
     WorkspaceScrollBar* scrollBar_ = nullptr;

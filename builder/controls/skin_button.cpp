@@ -216,20 +216,25 @@ void SkinButton::DrawCaption(HDC dc, const wchar_t* caption, RECT& rect) {
     style.embossDisabled = embossDisabled_;
     const CaptionLayout layout =
         LayoutCaption(ToControl(area), ToControl(rect), {pressed_, disabled_, hover_}, style);
+    const auto colourOf = [this](CaptionColour which) {
+        switch (which) {
+        case CaptionColour::Normal: return textColor_[0];
+        case CaptionColour::Pressed: return textColor_[1];
+        case CaptionColour::Hover: return textColor_[2];
+        case CaptionColour::Highlight: return GetSysColor(COLOR_BTNHIGHLIGHT);
+        case CaptionColour::Shadow: return shadowColor_;
+        case CaptionColour::Disabled: return kDisabledCaptionColour;
+        }
+        return textColor_[0];
+    };
     if (layout.drawShadow) {
         RECT shadowRect = ToRect(layout.shadowRect);
-        SetTextColor(dc, shadowColor_);
+        SetTextColor(dc, colourOf(layout.shadowColour));
         DrawTextW(dc, caption, -1, &shadowRect, kDrawFormat);
     }
-    COLORREF colour = textColor_[0];
-    switch (layout.colour) {
-    case CaptionColour::Normal: colour = textColor_[0]; break;
-    case CaptionColour::Pressed: colour = textColor_[1]; break;
-    case CaptionColour::Hover: colour = textColor_[2]; break;
-    case CaptionColour::Highlight: colour = GetSysColor(COLOR_BTNHIGHLIGHT); break;
-    }
+    const COLORREF colour = colourOf(layout.colour);
     SetTextColor(dc, colour);
-    if (layout.colour != CaptionColour::Highlight) SetBkColor(dc, colour);
+    SetBkColor(dc, colour);
     rect = ToRect(layout.text);
     DrawTextW(dc, caption, -1, &rect, kDrawFormat);
 

@@ -14,6 +14,9 @@
 
 namespace slide::builder {
 
+// The text of an embossed disabled caption: dark enough to read on the light command face.
+inline constexpr COLORREF kDisabledCaptionColour = RGB(110, 110, 110);
+
 class SkinButton : public win32::Window {
 public:
     SkinButton();

@@ -74,6 +74,7 @@ int SkinScrollBar::GetPos() const { return model_.GetPos(); }
 LRESULT SkinScrollBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     static constexpr win32::MessageHandler<SkinScrollBar> kMessages[] = {
         {WM_LBUTTONDOWN, &SkinScrollBar::OnLButtonDown},
+        {WM_LBUTTONDBLCLK, &SkinScrollBar::OnLButtonDoubleClick},
         {WM_MOUSEMOVE, &SkinScrollBar::OnMouseMove},
         {WM_LBUTTONUP, &SkinScrollBar::OnLButtonUp},
         {WM_SIZE, &SkinScrollBar::OnSize},
@@ -87,6 +88,13 @@ LRESULT SkinScrollBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SkinScrollBar::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
     model_.Press(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), *this);
     return Default(WM_LBUTTONDOWN, wParam, lParam);
+}
+
+// The class takes double-clicks (CS_DBLCLKS), so the second of two quick clicks arrives as a
+// double-click instead of a press: it is a press all the same.
+LRESULT SkinScrollBar::OnLButtonDoubleClick(WPARAM wParam, LPARAM lParam) {
+    model_.Press(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), *this);
+    return Default(WM_LBUTTONDBLCLK, wParam, lParam);
 }
 
 LRESULT SkinScrollBar::OnMouseMove(WPARAM wParam, LPARAM lParam) {

@@ -15,6 +15,7 @@ namespace flat = Gdiplus::DllExports;
 
 constexpr wchar_t kClassName[] = L"SlidePhotoWorkspace";
 constexpr int kScrollBarHeight = 17;
+constexpr UINT_PTR kEdgeScrollTimer = 1;
 constexpr COLORREF kMarkColour = RGB(120, 120, 120);  // insertion marker and selection frames
 constexpr gp::ARGB kRubberBandColour = 0x64646464;    // alpha 100 over RGB(100, 100, 100)
 
@@ -178,6 +179,7 @@ LRESULT PhotoWorkspace::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         {WM_LBUTTONUP, &PhotoWorkspace::OnLButtonUp},
         {WM_MOUSEWHEEL, &PhotoWorkspace::OnMouseWheel},
         {WM_SKINSCROLL, &PhotoWorkspace::OnSkinScroll},
+        {WM_TIMER, &PhotoWorkspace::OnTimer},
     };
     LRESULT result = 0;
     if (win32::Dispatch(*this, kMessages, message, wParam, lParam, result)) return result;
@@ -220,10 +222,38 @@ LRESULT PhotoWorkspace::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
 
 LRESULT PhotoWorkspace::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     Apply(model_.Move(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    UpdateEdgeScroll(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     return Default(WM_MOUSEMOVE, wParam, lParam);
 }
 
+void PhotoWorkspace::UpdateEdgeScroll(int32_t x, int32_t y) {
+    edgeX_ = x;
+    edgeY_ = y;
+    if (model_.EdgeScrollDirection(x) == 0) {
+        StopEdgeScroll();
+    } else if (!edgeScrolling_) {
+        edgeScrolling_ = SetTimer(Handle(), kEdgeScrollTimer, WorkspaceModel::edgeScrollMs, nullptr) != 0;
+    }
+}
+
+void PhotoWorkspace::StopEdgeScroll() {
+    if (!edgeScrolling_) return;
+    KillTimer(Handle(), kEdgeScrollTimer);
+    edgeScrolling_ = false;
+}
+
+LRESULT PhotoWorkspace::OnTimer(WPARAM wParam, LPARAM lParam) {
+    if (wParam != kEdgeScrollTimer) return Default(WM_TIMER, wParam, lParam);
+    if (model_.EdgeScroll(edgeX_, edgeY_)) {
+        Refresh();
+    } else {
+        StopEdgeScroll();  // at the end, or the drag is over
+    }
+    return 0;
+}
+
 LRESULT PhotoWorkspace::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
+    StopEdgeScroll();
     ReleaseResult result = model_.Release();
     // The model has already put the moved photos' flags in place; the two other lists follow
     // the same order, or neither does when they are not in step with the flags.

@@ -86,6 +86,10 @@ private:
     LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
     LRESULT OnSkinScroll(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
+    // Runs the edge scroll's timer while a drag holds the pointer in an edge band.
+    void UpdateEdgeScroll(int32_t x, int32_t y);
+    void StopEdgeScroll();
 
     void Apply(const PointerResult& result);
     void DrawFrame(const WorkspaceFrame& frame);
@@ -99,6 +103,9 @@ private:
     win32::MouseCapture capture_;
     ImageList* images_ = nullptr;
     PhotoList* photos_ = nullptr;
+    bool edgeScrolling_ = false;
+    int32_t edgeX_ = 0;  // the pointer of the drag, for the timer's steps
+    int32_t edgeY_ = 0;
 };
 
 }  // namespace slide::builder

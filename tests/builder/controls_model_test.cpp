@@ -590,8 +590,9 @@ TEST(SkinButtonModel, CaptionOffsetsColourAndShadowPerState) {
         {"hover", {false, false, true}, plain, centred, CaptionColour::Hover, false, {}},
         {"pressed, shadow on", {true, false, false}, shadowed, centred, CaptionColour::Pressed, false, {}},
         {"pressed over hover", {true, false, true}, plain, centred, CaptionColour::Pressed, false, {}},
-        {"disabled, emboss", {false, true, false}, shadowed, centred.Moved(1, 1), CaptionColour::Highlight, false, {}},
-        {"disabled pressed, emboss", {true, true, false}, plain, centred.Moved(1, 1), CaptionColour::Highlight, false, {}},
+        // Embossed: the disabled grey in place over the highlight one pixel right and down.
+        {"disabled, emboss", {false, true, false}, shadowed, centred, CaptionColour::Disabled, true, centred.Moved(1, 1)},
+        {"disabled pressed, emboss", {true, true, false}, plain, centred, CaptionColour::Disabled, true, centred.Moved(1, 1)},
         {"disabled, no emboss, shadow", {false, true, false}, shadowedNoEmboss, centred, CaptionColour::Normal, true,
          centred.Moved(2, 1)},
         {"disabled, no emboss", {false, true, false}, plainNoEmboss, centred, CaptionColour::Normal, false, {}},
@@ -603,6 +604,9 @@ TEST(SkinButtonModel, CaptionOffsetsColourAndShadowPerState) {
         EXPECT_EQ(layout.drawShadow, c.shadow) << c.name;
         if (c.shadow) {
             EXPECT_EQ(layout.shadowRect, c.shadowRect) << c.name;
+            EXPECT_EQ(layout.shadowColour, c.colour == CaptionColour::Disabled ? CaptionColour::Highlight
+                                                                                 : CaptionColour::Shadow)
+                << c.name;
         }
     }
 }

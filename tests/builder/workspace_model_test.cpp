@@ -503,6 +503,51 @@ TEST(WorkspaceDrag, AMoveOutsideEverySlotKeepsTheLastDropIndex) {
     strip.ExpectInStep();
 }
 
+TEST(WorkspaceDrag, ThePointerHeldNearAnEdgeScrollsTheStripThatWay) {
+    Strip strip(10);  // range 500
+    ASSERT_EQ(strip.model.scrollRange, 500);
+    // Not dragging: no edge scroll.
+    EXPECT_EQ(strip.model.EdgeScrollDirection(5), 0);
+    const auto [px, py] = strip.PointIn(1);
+    strip.model.Press(px, py, false, false);
+    strip.model.Move(px + 30, py);
+    ASSERT_TRUE(strip.model.dragging);
+    const struct {
+        int32_t x;
+        int32_t direction;
+    } bands[] = {{-40, -1}, {0, -1}, {15, -1}, {16, 0}, {250, 0}, {485, 0}, {486, 1}, {501, 1}, {600, 1}};
+    for (const auto& b : bands) EXPECT_EQ(strip.model.EdgeScrollDirection(b.x), b.direction) << b.x;
+
+    // Held at the right edge: 20 pixels a step up to the end of the range, the drop place
+    // following the photo under the pointer.
+    int32_t steps = 0;
+    while (strip.model.EdgeScroll(495, py)) {
+        ++steps;
+        EXPECT_EQ(strip.bar.pos, std::min(20 * steps, 500));
+        EXPECT_EQ(strip.model.scrollPos, strip.bar.pos);
+        ASSERT_LT(steps, 100);
+    }
+    EXPECT_EQ(steps, 25);
+    EXPECT_EQ(strip.bar.pos, 500);
+    EXPECT_EQ(strip.model.dropIndex, 9);  // slot 9 reaches x 495 at the end
+    EXPECT_FALSE(strip.model.insertBefore);
+    EXPECT_FALSE(strip.model.EdgeScroll(300, py));  // away from the edges nothing moves
+    EXPECT_EQ(strip.bar.pos, 500);
+    EXPECT_TRUE(strip.model.EdgeScroll(3, py));     // the left edge goes back
+    EXPECT_EQ(strip.bar.pos, 480);
+    strip.Release();
+    EXPECT_EQ(strip.model.EdgeScrollDirection(3), 0);  // the drag is over
+    EXPECT_FALSE(strip.model.EdgeScroll(3, py));
+
+    // A strip that fits never scrolls.
+    Strip fits(4);
+    const auto [fx, fy] = fits.PointIn(1);
+    fits.model.Press(fx, fy, false, false);
+    fits.model.Move(fx + 30, fy);
+    EXPECT_EQ(fits.model.EdgeScrollDirection(495), 0);
+    EXPECT_FALSE(fits.model.EdgeScroll(495, fy));
+}
+
 TEST(WorkspaceRubberBand, SelectsThumbnailsStrictlyInsideAndDeselectsWhenItShrinks) {
     // Five 60 x 40 photos: thumbnails at x 20..80, 120..180, 220..280, ..., y 30..70.
     Strip strip(5);

@@ -9,6 +9,7 @@
 #include <gdiplus.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -439,6 +440,43 @@ TEST_F(PhotoWorkspaceTest, WheelAndScrollBarCodesMoveTheStrip) {
     EXPECT_EQ(workspace.ScrollBar().GetPos(), 300);
     ExpectThumbnail(Capture(), first, kColours[3]);
     EXPECT_EQ(workspace.Model().scrollPos, 300);
+}
+
+// Pumps this thread's messages (the strip's timer among them) until `done` holds, at most
+// `ms` milliseconds.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+TEST_F(PhotoWorkspaceTest, ADragHeldNearAnEdgeScrollsTheStripByItself) {
+    AddPhotos(8);  // range 300
+    const POINT from = SlotCentre(0);
+    Press(from.x, from.y);
+    MoveTo(from.x + 40, from.y);
+    ASSERT_TRUE(workspace.Model().dragging);
+    // Held within 16 pixels of the right edge, without another move: the strip runs to its end.
+    MoveTo(495, 50);
+    EXPECT_TRUE(PumpUntil([&] { return workspace.ScrollBar().GetPos() == 300; }))
+        << "stopped at " << workspace.ScrollBar().GetPos();
+    EXPECT_EQ(workspace.Model().scrollPos, 300);
+    // Drawn at the new position: photo 7 in the last slot, under the pointer.
+    ExpectThumbnail(Capture(), workspace.Model().ThumbnailRect(7, {4000, 3000}), kColours[7]);
+    EXPECT_EQ(workspace.Model().dropIndex, 7);
+    // Back in the middle it stays; at the left edge it runs back.
+    MoveTo(250, 50);
+    MoveTo(8, 50);
+    EXPECT_TRUE(PumpUntil([&] { return workspace.ScrollBar().GetPos() < 300; }));
+    MoveTo(495, 50);
+    EXPECT_TRUE(PumpUntil([&] { return workspace.ScrollBar().GetPos() == 300; }));
+    ReleaseAt(495, 50);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p0"}));
+    ExpectInStep();
 }
 
 TEST_F(PhotoWorkspaceTest, RubberBandIsTranslucentAndSelectsWhatItEncloses) {

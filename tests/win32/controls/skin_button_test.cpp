@@ -106,7 +106,8 @@ protected:
             for (int x = 0; x < bitmap.Width(); ++x) {
                 const uint32_t pixel = wintest::PixelRgb(shown, x, y);
                 if (pixel == Rgb(kNormal) || pixel == Rgb(kPressed) || pixel == Rgb(kHover) ||
-                    pixel == Rgb(kShadow) || pixel == Rgb(GetSysColor(COLOR_BTNHIGHLIGHT))) {
+                    pixel == Rgb(kShadow) || pixel == Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)) ||
+                    pixel == Rgb(kDisabledCaptionColour)) {
                     continue;
                 }
                 if (pixel != wintest::PixelRgb(bitmap, x, y)) ++wrong;
@@ -180,10 +181,16 @@ TEST_F(SkinButtonTest, EachStatePaintsItsBitmapAndCaptionColour) {
     const FrameBuffer disabled = Shown();
     ExpectBitmap(disabled, IDB_COMMAND, "disabled");
     const FrameBuffer face = test::ResourceBitmap(IDB_COMMAND);
+    // The caption in the disabled grey where the normal one is, its highlight edge one pixel
+    // right and down showing beside it.
+    const Spot grey = Find(disabled, kDisabledCaptionColour, &face);
+    EXPECT_EQ(grey.count, normalText.count);
+    EXPECT_EQ(grey.left, normalText.left);
+    EXPECT_EQ(grey.top, normalText.top);
     const Spot embossed = Find(disabled, GetSysColor(COLOR_BTNHIGHLIGHT), &face);
-    EXPECT_EQ(embossed.count, normalText.count);
-    EXPECT_EQ(embossed.left, normalText.left + 1);
-    EXPECT_EQ(embossed.top, normalText.top + 1);
+    EXPECT_GT(embossed.count, normalText.count / 4);
+    EXPECT_EQ(embossed.right, normalText.right + 1);
+    EXPECT_EQ(embossed.bottom, normalText.bottom + 1);
     EXPECT_EQ(Find(disabled, kNormal).count, 0);
     EXPECT_EQ(Find(disabled, kShadow).count, 0) << "no shadow under the embossed caption";
 

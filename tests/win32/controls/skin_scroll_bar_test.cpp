@@ -160,6 +160,34 @@ TEST_F(SkinScrollBarTest, ArrowTrackAndThumbPressesSendTheirCodes) {
     Mouse(WM_LBUTTONUP, 30, 8);
 }
 
+TEST_F(SkinScrollBarTest, TheSecondOfTwoQuickClicksCountsAsAClickToo) {
+    bar_.SetRange(400);
+    bar_.SetPos(200);  // thumb 58..443
+    // Two quick clicks as the system delivers them to a class with CS_DBLCLKS: the second
+    // press comes as a double-click.
+    const struct {
+        int x;
+        WPARAM code;
+    } cases[] = {{5, SB_LINELEFT}, {495, SB_LINERIGHT}, {30, SB_PAGELEFT}, {470, SB_PAGERIGHT}};
+    for (const auto& c : cases) {
+        host_->notices.clear();
+        Mouse(WM_LBUTTONDOWN, c.x, 8, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, c.x, 8);
+        Mouse(WM_LBUTTONDBLCLK, c.x, 8, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, c.x, 8);
+        EXPECT_EQ(host_->notices, (std::vector<Notice>{Scroll(c.code), Scroll(c.code)})) << "at x " << c.x;
+    }
+    // A double-click on the thumb starts a drag like a press.
+    host_->notices.clear();
+    Mouse(WM_LBUTTONDOWN, 200, 8, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 200, 8);
+    Mouse(WM_LBUTTONDBLCLK, 200, 8, MK_LBUTTON);
+    EXPECT_EQ(GetCapture(), bar_.Handle());
+    Mouse(WM_LBUTTONUP, 200, 8);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(host_->notices.empty());
+}
+
 TEST_F(SkinScrollBarTest, DragSendsPositionsAndNothingAtItsEnd) {
     bar_.SetRange(400);
     bar_.SetPos(200);  // thumb 58..443, 0.21 pixels per position
