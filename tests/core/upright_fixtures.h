@@ -1,5 +1,5 @@
 #pragma once
-// What a photo looks like turned upright, worked out by hand for tests: every orientation as a
+// Photos for tests and what they look like turned upright, worked out by hand: every orientation as a
 // sequence of plain quarter turns clockwise and left-right mirrors of 32-bit top-down
 // pictures, and the over-black composition written with doubles.
 
@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "core/frame_buffer.h"
 
 namespace slide::upright_fixtures {
 
@@ -16,6 +18,27 @@ struct Picture {
     uint8_t* At(uint32_t x, uint32_t y) { return bgra.data() + (size_t(y) * width + x) * 4; }
     const uint8_t* At(uint32_t x, uint32_t y) const { return bgra.data() + (size_t(y) * width + x) * 4; }
 };
+
+// Flat 8 x 8 blocks of colours that are all different: any turn or mirror moves some.
+inline Picture Blocks(uint32_t w, uint32_t h) {
+    Picture p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t block = (y / 8) * ((w + 7) / 8) + x / 8;
+            uint8_t* d = p.At(x, y);
+            d[0] = uint8_t(30 + 17 * block), d[1] = uint8_t(220 - 13 * block), d[2] = uint8_t(block % 3 * 90), d[3] = 255;
+        }
+    }
+    return p;
+}
+
+inline FrameBuffer ToFrame(const Picture& p) {
+    FrameBuffer f(int32_t(p.width), int32_t(p.height));
+    for (uint32_t y = 0; y < p.height; ++y) {
+        for (uint32_t x = 0; x < p.width; ++x) std::copy(p.At(x, y), p.At(x, y) + 3, f.Pixel(int32_t(x), int32_t(p.height - 1 - y)));
+    }
+    return f;
+}
 
 // A quarter turn clockwise: the left column becomes the top row.
 inline Picture QuarterTurn(const Picture& p) {

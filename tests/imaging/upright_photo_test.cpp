@@ -1,7 +1,6 @@
 // Photos as the Linux build takes them: turned upright by their Exif orientation, composed
 // over black where they have alpha, and refused when damaged; every other photo as before.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "imaging/linux_imaging_backend.h"
 #include "tests/core/exif_fixtures.h"
 #include "tests/core/upright_fixtures.h"
+#include "tests/imaging/png_fixtures.h"
 
 namespace slide {
 namespace {
@@ -18,7 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using exif_fixtures::Bytes;
 using upright_fixtures::AlphaBands;
+using upright_fixtures::Blocks;
 using upright_fixtures::Picture;
+using upright_fixtures::ToFrame;
+using upright_fixtures::RgbaPng;
 
 class Folder {
 public:
@@ -40,27 +43,6 @@ public:
 private:
     fs::path path_;
 };
-
-// Flat 8 x 8 blocks of colours that are all different: any turn or mirror moves some.
-Picture Blocks(uint32_t w, uint32_t h) {
-    Picture p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t block = (y / 8) * ((w + 7) / 8) + x / 8;
-            uint8_t* d = p.At(x, y);
-            d[0] = uint8_t(30 + 17 * block), d[1] = uint8_t(220 - 13 * block), d[2] = uint8_t(block % 3 * 90), d[3] = 255;
-        }
-    }
-    return p;
-}
-
-FrameBuffer ToFrame(const Picture& p) {
-    FrameBuffer f(int32_t(p.width), int32_t(p.height));
-    for (uint32_t y = 0; y < p.height; ++y) {
-        for (uint32_t x = 0; x < p.width; ++x) std::copy(p.At(x, y), p.At(x, y) + 3, f.Pixel(int32_t(x), int32_t(p.height - 1 - y)));
-    }
-    return f;
-}
 
 Bytes Jpeg(const Picture& p, JpegLayout layout = {}) {
     Bytes out;
@@ -120,52 +102,6 @@ TEST(UprightPhotos, EveryOrientationIsTurnedUprightBeforeItIsFitted) {
             EXPECT_TRUE(Same(frame, Fitted(upright, w, h))) << w << " x " << h;
         }
     }
-}
-
-// A PNG of 8-bit RGBA rows, or of palette indices with a tRNS chunk.
-Bytes RgbaPng(const Picture& p, bool palette) {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, [](png_structp s, png_bytep d, png_size_t n) {
-        auto* o = static_cast<Bytes*>(png_get_io_ptr(s));
-        o->insert(o->end(), d, d + n);
-    }, nullptr);
-    png_set_IHDR(png, info, p.width, p.height, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // The palette: the picture's colours in order of first appearance.
-    std::vector<png_color> colours;
-    std::vector<png_byte> alphas;
-    std::vector<Bytes> rows(p.height);
-    for (uint32_t y = 0; y < p.height; ++y) {
-        for (uint32_t x = 0; x < p.width; ++x) {
-            const uint8_t* s = p.At(x, y);
-            if (!palette) {
-                rows[y].insert(rows[y].end(), {s[2], s[1], s[0], s[3]});
-                continue;
-            }
-            size_t i = 0;
-            while (i < colours.size() && !(colours[i].red == s[2] && colours[i].green == s[1] &&
-                                           colours[i].blue == s[0] && alphas[i] == s[3])) {
-                ++i;
-            }
-            if (i == colours.size()) colours.push_back({s[2], s[1], s[0]}), alphas.push_back(s[3]);
-            rows[y].push_back(png_byte(i));
-        }
-    }
-    if (palette) {
-        png_set_PLTE(png, info, colours.data(), int(colours.size()));
-        png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
-    }
-    png_write_info(png, info);
-    for (Bytes& row : rows) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
 }
 
 TEST(UprightPhotos, TransparentPhotosAreComposedOverBlack) {
