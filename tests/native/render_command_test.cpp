@@ -247,6 +247,13 @@ TEST_F(RenderCommand, AShowOfMoreThanTenThousandFramesACycleNeedsSeconds) {
         EXPECT_EQ(part.exitCode, 0) << part.err;
         EXPECT_TRUE(fs::exists(frames + "/frame_00040.png"));
     }
+    // A video has 25 frames a second: 201 photos of 2 s make 10050 (as PNG frames 8040).
+    const std::string show = WriteShow("video201", 8, 6, 2.0, std::vector(size_t{201}, photo));
+    const ProgramResult r = RunProgram(Quote(SLIDEPLAYER_PATH) + " render " + Quote(show) + " --video " + Quote(Path("v.mp4")), dir_);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("one cycle of this show is 402 s (201 photos of 2 s) and would write 10050 frames"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(Path("v.mp4")));
 }
 
 TEST_F(RenderCommand, AFifoIsRefusedAtOnceByRenderAndPlay) {
