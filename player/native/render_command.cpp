@@ -203,7 +203,7 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
               bool progressBar) {
     auto usageError = [&](const std::string& message) {
         err << "slideplayer render: " << message << "\n"
-            << "usage: slideplayer render FILE (--out DIR | --video FILE.mp4|.mkv|.webm) [--size WxH]"
+            << "usage: slideplayer render FILE (--out DIR | --video VIDEO) [--size WxH]"
                " [--seconds S] [--fps N] [--verbose]\n";
         return 2;
     };
