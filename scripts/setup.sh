@@ -22,6 +22,7 @@ PACKAGES=(
     wine wine64 wine32:i386
     xvfb x11-utils xdotool imagemagick
     clang libclang-rt-14-dev
+    scdoc man-db bash-completion zsh fish desktop-file-utils libxml2-utils dpkg-dev
 )
 
 missing=()

@@ -1,0 +1,33 @@
+# Writes a man page from its scdoc source: the effect table (from `slidesmith help effects`, so
+# the names are those the programs use) and the version go into the source, scdoc turns it into
+# roff. Run as: cmake -DSOURCE=... -DPAGE=... -DSLIDESMITH=... -DSCDOC=... -DVERSION=... -P this
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${SLIDESMITH}" help effects OUTPUT_VARIABLE list RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${SLIDESMITH} help effects failed (${status})")
+endif()
+# A table without borders: number, name.
+set(table "|[ *no.*\n:[ *effect*\n")
+string(REPLACE "\n" ";" lines "${list}")
+set(count 0)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^ *([0-9]+)  (.+)$")
+        string(APPEND table "|  ${CMAKE_MATCH_1}\n:  ${CMAKE_MATCH_2}\n")
+        math(EXPR count "${count} + 1")
+    endif()
+endforeach()
+if(count EQUAL 0)
+    message(FATAL_ERROR "no effects in the output of ${SLIDESMITH} help effects")
+endif()
+file(READ "${SOURCE}" text)
+string(REPLACE "@EFFECTS@" "${table}" text "${text}")
+string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
+get_filename_component(page_name "${PAGE}" NAME)
+set(scd "${PAGE}.scd")
+file(WRITE "${scd}" "${text}")
+execute_process(COMMAND "${SCDOC}" INPUT_FILE "${scd}" OUTPUT_FILE "${PAGE}" RESULT_VARIABLE status
+                ERROR_VARIABLE problem)
+if(NOT status EQUAL 0)
+    file(REMOVE "${PAGE}")
+    message(FATAL_ERROR "scdoc could not make ${page_name}: ${problem}")
+endif()
