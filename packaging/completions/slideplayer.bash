@@ -38,6 +38,10 @@ _slideplayer() {
                 $(compgen -f -X '!*.[jJ][pP][eE][gG]' -- "$cur") $(compgen -f -X '!*.[pP][nN][gG]' -- "$cur")
                 $(compgen -f -X '!*.[bB][mM][pP]' -- "$cur"))
             return ;;
+        --video)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
         --file)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[sS][cC][rR]' -- "$cur"))
@@ -48,7 +52,7 @@ _slideplayer() {
         "") COMPREPLY=($(compgen -W "play render step help --version --help" -- "$cur")); return ;;
         help) return ;;
         play) options="--file --window --fullscreen --window-id --root --help" ;;
-        render) options="--out --size --seconds --fps --verbose --help" ;;
+        render) options="--out --video --size --seconds --fps --verbose --help" ;;
         step) options="--effect --progress --old --new --out --seed --size --fps --help" ;;
         *) return ;;
     esac

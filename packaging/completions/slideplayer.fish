@@ -41,6 +41,7 @@ complete -c slideplayer -n $play -l root -d 'inside the root window'
 
 set -l render '__fish_seen_subcommand_from render'
 complete -c slideplayer -n $render -l out -x -a '(__fish_complete_directories)' -d 'the folder for the frames'
+complete -c slideplayer -n $render -l video -r -F -d 'a new video file: .mp4, .mkv or .webm'
 complete -c slideplayer -n $render -l size -x -a $sizes -d 'the screen size'
 complete -c slideplayer -n $render -l seconds -x -d 'show time to play'
 complete -c slideplayer -n $render -l fps -x -a '25 30 50 60' -d 'transition steps per second'
