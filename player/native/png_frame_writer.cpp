@@ -54,13 +54,14 @@ std::string PngFrameWriter::PathOf(uint32_t index) const {
     return (dir_ / name).string();
 }
 
-void PngFrameWriter::Write(const FrameBuffer& frame) {
+void PngFrameWriter::Write(const FrameBuffer& frame, uint32_t stamp) {
     std::unique_lock<std::mutex> lock(mutex_);
     const size_t limit = std::min(maxInFlight_, FramesInFlight(static_cast<int>(workers_.size()), frame.ByteSize()));
     slotFree_.wait(lock, [&] { return failed_ || inFlight_ < limit; });
     if (failed_ || stopping_) return;
     Job job;
     job.index = handedOver_++;
+    job.stamp = stamp;
     ++inFlight_;
     lock.unlock();
     job.frame = frame;  // the copy is made outside the lock, the pool works on meanwhile
@@ -94,7 +95,7 @@ void PngFrameWriter::WorkerLoop() {
                 error_ = encoded ? error : path + ": " + error;
             } else {
                 ++writtenCount_;
-                if (written_) written_(job.index, path);
+                if (written_) written_(job.index, path, job.stamp);
             }
         }
         ++nextToWrite_;

@@ -20,8 +20,9 @@ namespace slide::native {
 
 class PngFrameWriter {
 public:
-    // Called on a writer thread, in frame order, after frame `index` is on the disk.
-    using WrittenCallback = std::function<void(uint32_t index, const std::string& path)>;
+    // Called on a writer thread, in frame order, after frame `index` is on the disk, with the
+    // stamp it was handed over with.
+    using WrittenCallback = std::function<void(uint32_t index, const std::string& path, uint32_t stamp)>;
 
     // The number of cores; 1 when the machine does not say.
     static int DefaultThreadCount();
@@ -35,9 +36,10 @@ public:
     PngFrameWriter(const PngFrameWriter&) = delete;
     PngFrameWriter& operator=(const PngFrameWriter&) = delete;
 
-    // Hands over a copy of the frame as the next one; waits while the pool has its fill of
-    // frames. Does nothing once a write has failed.
-    void Write(const FrameBuffer& frame);
+    // Hands over a copy of the frame as the next one, with a stamp for the callback (the
+    // render's show time); waits while the pool has its fill of frames. Does nothing once a
+    // write has failed.
+    void Write(const FrameBuffer& frame, uint32_t stamp = 0);
     // Waits until every frame handed over is written (or dropped after a failure) and ends the
     // threads. True when every frame was written.
     bool Finish();
@@ -51,6 +53,7 @@ public:
 private:
     struct Job {
         uint32_t index = 0;
+        uint32_t stamp = 0;
         FrameBuffer frame;
     };
     void WorkerLoop();

@@ -106,33 +106,31 @@ private:
 };
 
 // Hands each frame presented before the show time is up to the PNG writer, as the next
-// numbered frame. A frame that appears at or after the limit is past the show time asked for.
+// numbered frame, stamped with the show time at which it appeared. A frame that appears at or
+// after the limit is past the show time asked for.
 class PngPresenter final : public FramePresenter {
 public:
-    PngPresenter(PngFrameWriter& writer, const VirtualClock& clock, uint32_t limitMs, std::ostream& out,
-                 bool listFrames, ProgressBar* bar)
-        : writer_(writer), clock_(clock), limitMs_(limitMs), out_(out), listFrames_(listFrames), bar_(bar) {}
+    PngPresenter(PngFrameWriter& writer, const VirtualClock& clock, uint32_t limitMs, ProgressBar* bar)
+        : writer_(writer), clock_(clock), limitMs_(limitMs), bar_(bar) {}
     void PresentFrame(const FrameBuffer& buffer) override {
         if (clock_.Now() >= limitMs_ || writer_.Failed()) return;
-        writer_.Write(buffer);
+        writer_.Write(buffer, clock_.Now());
         if (bar_ != nullptr) bar_->Show(clock_.Now());
-        if (listFrames_) {
-            char time[32];
-            std::snprintf(time, sizeof time, "%.3f", clock_.Now() / 1000.0);
-            out_ << writer_.PathOf(count_) << "  at " << time << " s\n";
-        }
-        ++count_;
     }
 
 private:
     PngFrameWriter& writer_;
     const VirtualClock& clock_;
     uint32_t limitMs_;
-    std::ostream& out_;
-    bool listFrames_;
     ProgressBar* bar_;
-    uint32_t count_ = 0;
 };
+
+// The --verbose line of a frame on the disk: its path and the show time at which it appeared.
+void ListFrame(std::ostream& out, const std::string& path, uint32_t ms) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", ms / 1000.0);
+    out << path << "  at " << time << " s\n";
+}
 
 // Signalled once the show time is used up, or when a frame could not be written.
 class ShowTimeLimit final : public StopSignal {
@@ -339,8 +337,11 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
-    PngFrameWriter writer(dir);
-    PngPresenter presenter(writer, clock, limitMs, out, options.count("--verbose") > 0, shownBar);
+    // Frames are listed as their files are written, in order, on a writer thread.
+    PngFrameWriter::WrittenCallback list;
+    if (options.count("--verbose")) list = [&out](uint32_t, const std::string& path, uint32_t ms) { ListFrame(out, path, ms); };
+    PngFrameWriter writer(dir, PngFrameWriter::DefaultThreadCount(), list);
+    PngPresenter presenter(writer, clock, limitMs, shownBar);
     play(presenter, [&] { return writer.Failed(); });
     const bool written = writer.Finish();
     if (progressBar) bar.Finish();

@@ -56,14 +56,15 @@ TEST_F(PngFrameWriterTest, FramesKeepTheirNumbersPixelsAndOrderOnEveryThreadCoun
         fs::create_directories(dir_);
         std::vector<uint32_t> reported;
         std::mutex mutex;
-        PngFrameWriter writer(dir_, threads, [&](uint32_t index, const std::string& path) {
+        PngFrameWriter writer(dir_, threads, [&](uint32_t index, const std::string& path, uint32_t stamp) {
             std::lock_guard<std::mutex> lock(mutex);
             EXPECT_TRUE(fs::exists(path)) << path;
+            EXPECT_EQ(stamp, 1000 + index);
             reported.push_back(index);
         });
         for (uint32_t i = 0; i < 24; ++i) {
             FrameBuffer frame = NumberedFrame(i);
-            writer.Write(frame);
+            writer.Write(frame, 1000 + i);
             frame.Clear();  // the writer holds its own copy
         }
         ASSERT_TRUE(writer.Finish()) << writer.Error();
@@ -79,12 +80,14 @@ TEST_F(PngFrameWriterTest, FramesKeepTheirNumbersPixelsAndOrderOnEveryThreadCoun
 
 TEST_F(PngFrameWriterTest, AFailedWriteEndsTheWritingAtThatFrame) {
     fs::create_directories(dir_ / "frame_00005.png");  // a folder where frame 5 goes
-    PngFrameWriter writer(dir_, 8);
+    std::vector<uint32_t> reported;
+    PngFrameWriter writer(dir_, 8, [&](uint32_t index, const std::string&, uint32_t) { reported.push_back(index); });
     for (uint32_t i = 0; i < 30; ++i) writer.Write(NumberedFrame(i));
     EXPECT_FALSE(writer.Finish());
     EXPECT_TRUE(writer.Failed());
     EXPECT_NE(writer.Error().find("frame_00005.png"), std::string::npos) << writer.Error();
     EXPECT_EQ(writer.Written(), 5u);
+    EXPECT_EQ(reported, (std::vector<uint32_t>{0, 1, 2, 3, 4}));  // only frames on the disk are reported
     for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(FileHoldsFrame(writer.PathOf(i), NumberedFrame(i))) << i;
     for (uint32_t i = 6; i < 30; ++i) EXPECT_FALSE(fs::exists(writer.PathOf(i))) << i;
 }

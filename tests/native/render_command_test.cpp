@@ -395,6 +395,7 @@ TEST_F(RenderCommand, AFrameThatCannotBeWrittenEndsWithAnError) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("frame_00000.png"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out + "/frame_00001.png"));
+    EXPECT_TRUE(FrameLines(r.out).empty()) << "frames listed that are not on the disk: " << r.out;
 }
 
 TEST_F(RenderCommand, FramesAreListedOnlyWhenVerboseAndABarIsDrawnOnATerminal) {
