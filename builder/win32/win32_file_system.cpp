@@ -9,6 +9,9 @@ namespace slide::builder {
 
 namespace {
 
+// The last error of each thread: a build's workers use the file system at the same time.
+thread_local std::string tLastError;
+
 std::string ErrorText(DWORD code) {
     char* text = nullptr;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -75,8 +78,7 @@ class Win32OutputFile final : public OutputFile {
 public:
     // The identity is taken at once: Wine reports no volume for a handle whose file was
     // moved since it was opened.
-    Win32OutputFile(HANDLE file, std::string* lastError)
-        : file_(file), lastError_(lastError), identity_(IdentityOf(file)) {}
+    explicit Win32OutputFile(HANDLE file) : file_(file), identity_(IdentityOf(file)) {}
     ~Win32OutputFile() override {
         if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     }
@@ -127,12 +129,11 @@ private:
         return true;
     }
     bool Fail() {
-        if (!failed_ && lastError_) *lastError_ = ErrorText(GetLastError());
+        if (!failed_) tLastError = ErrorText(GetLastError());
         failed_ = true;
         return false;
     }
     HANDLE file_;
-    std::string* lastError_;
     FileIdentity identity_;
     uint64_t end_ = 0;
     bool failed_ = false;
@@ -155,7 +156,9 @@ private:
 
 }  // namespace
 
-void Win32FileSystem::Remember() { lastError_ = ErrorText(GetLastError()); }
+void Win32FileSystem::Remember() { tLastError = ErrorText(GetLastError()); }
+
+std::string Win32FileSystem::LastError() const { return tLastError; }
 
 PathKind Win32FileSystem::Kind(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
@@ -284,7 +287,7 @@ std::unique_ptr<OutputFile> Win32FileSystem::CreateExclusive(const std::string& 
         DeleteFileA(path.c_str());
         return nullptr;
     }
-    return std::make_unique<Win32OutputFile>(h, &lastError_);
+    return std::make_unique<Win32OutputFile>(h);
 }
 
 std::unique_ptr<ReadableFile> Win32FileSystem::OpenForRead(const std::string& path) {
@@ -296,7 +299,7 @@ std::unique_ptr<ReadableFile> Win32FileSystem::OpenForRead(const std::string& pa
     }
     LARGE_INTEGER size;
     if (GetFileType(h) != FILE_TYPE_DISK) {
-        lastError_ = "not a regular file";
+        tLastError = "not a regular file";
         CloseHandle(h);
         return nullptr;
     }
@@ -328,17 +331,17 @@ bool Win32FileSystem::RemoveLeftover(const std::string& path,
     LARGE_INTEGER size;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) || !GetFileSizeEx(h, &size)) {
-        lastError_ = "not a regular file";
+        tLastError = "not a regular file";
         CloseHandle(h);
         return false;
     }
     Win32InputFile file(h, static_cast<uint64_t>(size.QuadPart));  // closes the handle
     if (!LockBuild(h, false)) {
-        lastError_ = "a running build holds it";
+        tLastError = "a running build holds it";
         return false;
     }
     if (!isOurs(file)) {
-        lastError_ = "not a leftover of a build";
+        tLastError = "not a leftover of a build";
         return false;
     }
     FILE_DISPOSITION_INFO remove{};

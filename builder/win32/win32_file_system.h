@@ -19,11 +19,11 @@ public:
     bool RemoveFile(const std::string& path) override;
     bool RemoveLeftover(const std::string& path, const std::function<bool(ReadableFile&)>& isOurs) override;
     bool MoveReplacing(const std::string& from, const std::string& to) override;
-    std::string LastError() const override { return lastError_; }
+    // The calling thread's: a build's workers use the file system at the same time.
+    std::string LastError() const override;
 
 private:
     void Remember();  // the calling thread's last error as text
-    std::string lastError_;
 };
 
 }  // namespace slide::builder

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -363,6 +365,25 @@ TEST(Win32FileSystem, CreatesOnlyNewFilesAndPrivateFoldersOfNewNames) {
         EXPECT_TRUE(files.RemoveFolder(folder));
         EXPECT_EQ(files.Kind(folder), PathKind::Missing);
     }
+}
+
+TEST(Win32FileSystem, EachThreadReadsItsOwnLastError) {
+    // A build's workers share one file system: one worker's failure is not another's reason.
+    TempFolder root;
+    Win32FileSystem files;
+    const std::string dir = root.Sub("d");
+    WriteBytes(dir + "existing", {'o'});
+    ASSERT_EQ(files.CreateExclusive(dir + "existing"), nullptr);
+    const std::string mine = files.LastError();
+    EXPECT_FALSE(mine.empty());
+    std::string other = "unset";
+    std::thread worker([&] {
+        other = files.LastError();
+        EXPECT_EQ(files.CreateExclusive(dir + "missing\\below\\x"), nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(other, "") << "another thread's error leaked into this one";
+    EXPECT_EQ(files.LastError(), mine) << "the worker's failure replaced this thread's reason";
 }
 
 TEST(Win32FileSystem, WritesAppendAtTheEndAndAFailedWriteFailsEverythingAfterIt) {
