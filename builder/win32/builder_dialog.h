@@ -79,6 +79,8 @@ public:
     // The import's worker threads now (0 when none runs).
     size_t ImportThreads() const { return importQueue_ ? importQueue_->WorkerThreads() : 0; }
     const std::string& Notice() const { return notice_; }
+    // CloseBuilder has begun: the window ends once the build or the import under way allows.
+    bool Closing() const { return closing_; }
     int32_t Progress() const { return progress_.load(); }
     int32_t PlaySeconds() const { return playSeconds_; }
     size_t PhotoCount() const { return photos_.size(); }

@@ -755,6 +755,88 @@ TEST_F(BuilderWindowTest, BuildNowWritesTheSaverInStripOrderWhileTheWindowShowsP
     ClearPhotos();
 }
 
+TEST_F(BuilderWindowTest, ABuildThatFailsSaysWhyInABoxAndEnablesBuildNowAgain) {
+    ClearPhotos();
+    PhotoSet set;
+    set.Add("gone1.png", RGB(90, 90, 10));
+    set.Add("gone2.png", RGB(10, 90, 90));
+    Drop(set.paths);
+    for (const std::string& path : set.paths) DeleteFileA(path.c_str());  // nothing left to store
+    SetName("Window Fails " + std::to_string(GetCurrentProcessId()));
+    const size_t installs = ui->installer.Paths().size();
+    ui->Click(IDC_BUILD);
+    const std::string text = AnswerMessageBox();
+    EXPECT_EQ(text.rfind("The screen saver could not be built: none of the photos could be stored:", 0), 0u) << text;
+    EXPECT_NE(text.find("gone1.png"), std::string::npos) << text;
+    ASSERT_TRUE(WaitFor([] { return !ui->Dialog().Building(); }));
+    EXPECT_TRUE(IsWindowEnabled(ui->Child(IDC_BUILD)));
+    EXPECT_EQ(ui->Dialog().LastBuild().outcome, BuildOutcome::Failed);
+    EXPECT_EQ(ui->installer.Paths().size(), installs);
+    EXPECT_EQ(Notice(), "2 photos, 10 s");  // nothing was built
+    ClearPhotos();
+}
+
+TEST_F(BuilderWindowTest, AfterABuildTheNoticeSaysWhatWasBuiltAndTheLeftOutPhotosAreNamedOnce) {
+    ClearPhotos();
+    HWND window = ui->DialogWindow();
+    const auto noticePixels = [window] {
+        ui->OnWindowThread([window] { UpdateWindow(window); });
+        return ClientPixels(window, layout::kNotice);
+    };
+    const std::vector<uint32_t> empty = noticePixels();
+    PhotoSet set;
+    set.Add("first.png", RGB(200, 100, 0));
+    set.Add("second.png", RGB(0, 100, 200));
+    set.Add("third.bmp", RGB(100, 0, 200));
+    Drop(set.paths);
+    EXPECT_EQ(Notice(), "3 photos, 15 s");
+    std::vector<uint32_t> counted;
+    EXPECT_TRUE(WaitFor([&] { return (counted = noticePixels()) != empty; }, 3000)) << "the notice line was not redrawn";
+    DeleteFileA(set.paths[1].c_str());  // gone before the build
+
+    const std::string name = "Window Left Out " + std::to_string(GetCurrentProcessId());
+    SetName(name);
+    const std::string scr = OutputFolder() + name + ".scr";
+    DeleteFileA(scr.c_str());
+    const size_t installs = ui->installer.Paths().size();
+    ui->Click(IDC_BUILD);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(window)) != nullptr; }));
+    // The installation was started before the box appeared.
+    EXPECT_EQ(ui->installer.Paths().size(), installs + 1);
+    const std::string text = AnswerMessageBox();
+    EXPECT_EQ(text.rfind("1 photo was left out: second.png (", 0), 0u) << text;
+    EXPECT_EQ(FindMessageBox(window), nullptr);  // one box
+    ASSERT_TRUE(WaitFor([] { return !ui->Dialog().Building(); }));
+    EXPECT_EQ(ui->Dialog().LastBuild().recordsWritten, 2);
+    EXPECT_EQ(Notice(), "Built " + name + ".scr: 2 photos, 5 s each");
+    EXPECT_TRUE(WaitFor([&] { return noticePixels() != counted; }, 3000)) << "the notice line was not redrawn";
+    // Until the strip or the play time changes.
+    PostMessageW(window, WM_SLIDERPOS, 0, 70);
+    ASSERT_TRUE(WaitFor([] { return ui->Dialog().PlaySeconds() == 7; }));
+    EXPECT_EQ(Notice(), "3 photos, 21 s");
+    PostMessageW(window, WM_SLIDERPOS, 0, 50);
+    ASSERT_TRUE(WaitFor([] { return ui->Dialog().PlaySeconds() == 5; }));
+    DeleteFileA(scr.c_str());
+    ClearPhotos();
+}
+
+TEST_F(BuilderWindowTest, TheNameEditScrollsToTakeANameAsLongAsTheNameRulesAllow) {
+    HWND edit = ui->Dialog().NameEdit();
+    SetName("");
+    // Typed, as the keyboard gives characters: far more than the 110-pixel edit shows.
+    std::string typed;
+    for (int i = 0; i < 300; ++i) typed += static_cast<char>('a' + i % 26);
+    ui->OnWindowThread([&] {
+        for (char c : typed) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+    });
+    char text[512] = {};
+    GetWindowTextA(edit, text, sizeof(text));
+    // Up to the longest name a folder takes with ".scr" after it.
+    EXPECT_EQ(std::string(text), typed.substr(0, kMaxNameBytes - 4));
+    SetName("");
+}
+
 TEST_F(BuilderWindowTest, EnterAndEscapeLeaveTheWindowOpen) {
     HWND edit = ui->Dialog().NameEdit();
     for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
@@ -859,6 +941,53 @@ TEST_F(BuilderWindowTest, ClosingDuringThePhotoLoopStopsTheBuildAndLeavesTheWork
     EXPECT_FALSE(Exists(scr));
     EXPECT_EQ(ui->installer.Paths().size(), installs);
     DeleteFileA(tmp.c_str());
+}
+
+// The threads of this process now.
+size_t ThreadCount() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    size_t n = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    }
+    CloseHandle(snapshot);
+    return n;
+}
+
+// A window of its own, closed during an import (the suite above keeps its window open).
+TEST(BuilderWindowClosing, DuringAnImportItEndsOnceThePhotosUnderWayAreDoneAndLeavesNoWorker) {
+    EnsureGdiplus();
+    PhotoSet set;
+    for (int k = 0; k < 12; ++k) set.Add("c" + std::to_string(k) + ".png", RGB(20 * k, 100, 200 - 10 * k));
+    WindowThread window;
+    ASSERT_NE(window.DialogWindow(), nullptr);
+    ReleaseGates release{window.thumbnails};
+    const size_t before = ThreadCount();
+    ASSERT_GT(before, 0u);
+    window.thumbnails.HoldAll(true);
+    PostMessageW(window.DialogWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(set.paths)), 0);
+    ASSERT_TRUE(WaitFor([&] { return window.thumbnails.Started() == 4; }));  // one photo per worker
+    EXPECT_GE(ThreadCount(), before + 4);
+
+    PostMessageW(window.DialogWindow(), WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window.Child(IDC_CLOSE)));
+    ASSERT_TRUE(WaitFor([&] {
+        bool closing = false;
+        window.OnWindowThread([&] { closing = window.Dialog().Closing(); });
+        return closing;
+    }));
+    // It waits for the four photos under way, answering messages meanwhile.
+    EXPECT_FALSE(window.Ended());
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(window.DialogWindow(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result), 0);
+    window.thumbnails.ReleaseAll();
+    EXPECT_TRUE(window.WaitEnded(5000)) << "the window did not close once the photos under way were done";
+    EXPECT_EQ(window.thumbnails.Started(), 4) << "a worker started another photo after the close";
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() < before; }, 5000))
+        << ThreadCount() << " threads; " << before << " before the import, the window's own among them";
 }
 
 }  // namespace
