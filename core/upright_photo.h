@@ -34,8 +34,14 @@ bool OrientationTurnsSides(int orientation);
 // composed over black (alpha 255 afterwards). The source is read once; the result is a new
 // picture of its own.
 UprightPhoto MakeUprightPhoto(const ArgbPixels& photo, int orientation);
-// The same for pixels of our own; with orientation 1 they are composed where they are.
-UprightPhoto MakeUprightPhoto(UprightPhoto&& photo, int orientation);
+// The same for pixels of our own, which it takes: with orientation 1 they are composed where
+// they are; otherwise they are freed once turned.
+UprightPhoto MakeUprightPhoto(UprightPhoto photo, int orientation);
+
+// Fits `photo` into `frame` exactly as FitPhotoToFrame fits MakeUprightPhoto(photo,
+// orientation), without making the upright copy: each fitted pixel is read from where the
+// turn puts it and composed over black.
+bool FitUprightToFrame(const ArgbPixels& photo, int orientation, FrameBuffer& frame);
 
 // Whether every pixel's alpha is 0: a 32-bit bitmap whose writer filled an alpha mask with
 // nothing is shown opaque, as the system's own viewers show it.

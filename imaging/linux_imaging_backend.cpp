@@ -155,9 +155,12 @@ bool LinuxImagingBackend::FitPhotoFile(const std::string& path, FrameBuffer& fra
         default:
             break;
     }
-    builder::UprightPhoto photo;
-    if (!DecodeBuildPhoto(bytes.data(), bytes.size(), photo, error)) return false;
-    return builder::FitPhotoToFrame(photo.Pixels(), frame);
+    // Decoded whole, fitted through the turn without an upright copy.
+    BgraImage image;
+    if (!DecodeImageBytes(bytes.data(), bytes.size(), image, error, kPhotoBudget, true)) return false;
+    const builder::ArgbPixels stored{image.pixels.data(), static_cast<ptrdiff_t>(image.Stride()), image.width,
+                                     image.height};
+    return builder::FitUprightToFrame(stored, ExifReader::FromJpeg(bytes.data(), bytes.size()).Orientation(), frame);
 }
 
 ExportResult LinuxImagingBackend::ExportFrame(const FrameBuffer& frame, const std::string& path,

@@ -141,67 +141,60 @@ std::unique_ptr<GdiplusImage> GdiplusImage::FromFile(const std::string& path, co
     if (alphaW != w || alphaH != h) bitmapAlpha.clear();
     if (orientation != kOrientationUpright || !bitmapAlpha.empty() ||
         MayHoldAlpha(static_cast<gp::GpImage*>(image->Native()))) {
-        return image->Upright(orientation, bitmapAlpha);
+        return Upright(std::move(image), orientation, bitmapAlpha);
     }
     return image;
 }
 
-std::unique_ptr<GdiplusImage> GdiplusImage::Upright(int orientation, const std::vector<uint8_t>& bitmapAlpha) {
-    auto* native = static_cast<gp::GpBitmap*>(image_);
+std::unique_ptr<GdiplusImage> GdiplusImage::Upright(std::unique_ptr<GdiplusImage> decoded, int orientation,
+                                                   const std::vector<uint8_t>& bitmapAlpha) {
+    auto* native = static_cast<gp::GpBitmap*>(decoded->Native());
     UINT w = 0, h = 0;
     flat::GdipGetImageWidth(native, &w);
     flat::GdipGetImageHeight(native, &h);
-    gp::GpRect rect(0, 0, static_cast<INT>(w), static_cast<INT>(h));
-    gp::BitmapData lock{};
-    const int locked = Record(flat::GdipBitmapLockBits(native, &rect, gp::ImageLockModeRead, kFormat32Argb, &lock));
-    auto failed = std::make_unique<GdiplusImage>();
-    if (locked != 0) {
-        failed->Record(locked);
-        return failed;
-    }
-    const ArgbPixels pixels{static_cast<const uint8_t*>(lock.Scan0), lock.Stride, w, h};
     GUID raw{};
     const bool bmp = flat::GdipGetImageRawFormat(native, &raw) == gp::Ok && raw == kRawFormatBmp;
-    UprightPhoto upright;
-    if (!bitmapAlpha.empty() || (bmp && AlphaAllZero(pixels))) {
+    auto failed = [](int status) {
+        auto image = std::make_unique<GdiplusImage>();
+        image->Record(status);
+        return image;
+    };
+    // The library converts the pixels straight into a buffer of ours, and the decoded image
+    // goes at once: no more than two pictures' worth of memory at any time.
+    UprightPhoto stored;
+    stored.width = w;
+    stored.height = h;
+    stored.pixels.resize(size_t(w) * h * 4);
+    gp::GpRect rect(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+    gp::BitmapData lock{};
+    lock.Width = w;
+    lock.Height = h;
+    lock.Stride = static_cast<INT>(w * 4);
+    lock.PixelFormat = kFormat32Argb;
+    lock.Scan0 = stored.pixels.data();
+    const int locked = flat::GdipBitmapLockBits(native, &rect, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
+                                                kFormat32Argb, &lock);
+    if (locked != 0) return failed(locked);
+    flat::GdipBitmapUnlockBits(native, &lock);
+    decoded.reset();
+    if (!bitmapAlpha.empty() || (bmp && AlphaAllZero(stored.Pixels()))) {
         // A bitmap takes the alpha its file holds (all 255 where the writer left the alpha
         // mask empty, or where there is none), whatever the library made of it.
-        UprightPhoto own;
-        own.width = w;
-        own.height = h;
-        own.pixels.resize(size_t(w) * h * 4);
-        for (UINT y = 0; y < h; ++y) {
-            uint8_t* row = own.pixels.data() + size_t(y) * w * 4;
-            std::memcpy(row, pixels.scan0 + ptrdiff_t(y) * pixels.stride, size_t(w) * 4);
-            for (UINT x = 0; x < w; ++x) row[4 * x + 3] = bitmapAlpha.empty() ? 255 : bitmapAlpha[size_t(y) * w + x];
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            stored.pixels[4 * i + 3] = bitmapAlpha.empty() ? 255 : bitmapAlpha[i];
         }
-        flat::GdipBitmapUnlockBits(native, &lock);
-        upright = MakeUprightPhoto(std::move(own), orientation);
-    } else {
-        upright = MakeUprightPhoto(pixels, orientation);
-        flat::GdipBitmapUnlockBits(native, &lock);
     }
-    // Our own pixels in a bitmap of the library's, opaque: what the fitting and the
-    // thumbnails read from here on.
+    UprightPhoto upright = MakeUprightPhoto(std::move(stored), orientation);
+    // A bitmap of the library's over our own pixels, opaque: what the fitting and the
+    // thumbnails read from here on. It keeps the pixels for as long as it lives.
     gp::GpBitmap* turned = nullptr;
-    const gp::GpStatus created = flat::GdipCreateBitmapFromScan0(static_cast<INT>(upright.width), static_cast<INT>(upright.height),
-                                                                 0, PixelFormat32bppRGB, nullptr, &turned);
-    if (created != gp::Ok) {
-        failed->Record(created);
-        return failed;
-    }
+    const gp::GpStatus created =
+        flat::GdipCreateBitmapFromScan0(static_cast<INT>(upright.width), static_cast<INT>(upright.height),
+                                        static_cast<INT>(upright.width * 4), PixelFormat32bppRGB,
+                                        upright.pixels.data(), &turned);
+    if (created != gp::Ok) return failed(created);
     auto result = std::make_unique<GdiplusImage>(turned);
-    gp::GpRect all(0, 0, static_cast<INT>(upright.width), static_cast<INT>(upright.height));
-    gp::BitmapData out{};
-    if (result->Record(flat::GdipBitmapLockBits(turned, &all, gp::ImageLockModeWrite, PixelFormat32bppRGB, &out)) != 0) {
-        failed->Record(result->LastStatus());
-        return failed;
-    }
-    for (uint32_t y = 0; y < upright.height; ++y) {
-        std::memcpy(static_cast<uint8_t*>(out.Scan0) + ptrdiff_t(y) * out.Stride,
-                    upright.pixels.data() + size_t(y) * upright.width * 4, size_t(upright.width) * 4);
-    }
-    result->Record(flat::GdipBitmapUnlockBits(turned, &out));
+    result->ownPixels_ = std::move(upright.pixels);
     return result;
 }
 

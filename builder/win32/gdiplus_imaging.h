@@ -64,13 +64,15 @@ public:
     }
 
 private:
-    // A new opaque 32-bit bitmap of this image's pixels turned upright and composed over black;
-    // a bitmap's own alpha (`bitmapAlpha`, top-down, one byte a pixel) replaces the library's
-    // when given.
-    std::unique_ptr<GdiplusImage> Upright(int orientation, const std::vector<uint8_t>& bitmapAlpha);
+    // An opaque 32-bit bitmap of `decoded`'s pixels turned upright and composed over black,
+    // in place of `decoded`; a bitmap's own alpha (`bitmapAlpha`, top-down, one byte a pixel)
+    // replaces the library's when given.
+    static std::unique_ptr<GdiplusImage> Upright(std::unique_ptr<GdiplusImage> decoded, int orientation,
+                                                 const std::vector<uint8_t>& bitmapAlpha);
 
     void* image_;
     int lastStatus_ = 0;
+    std::vector<uint8_t> ownPixels_;  // the pixels of a bitmap made over memory of ours
     std::string refusal_;
 };
 
