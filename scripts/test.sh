@@ -65,11 +65,29 @@ run_sanitize_stage() {
 
 # Each fuzz target for FUZZ_SECONDS (30) from its seed corpus, all at once, with a 256 MB
 # memory limit; a crash, leak, sanitizer report, timeout or out-of-memory fails the run.
-# Inputs the fuzzer finds go to build/sanitize/fuzz-run/, never into the tree's corpus.
+# Inputs the fuzzer finds go to build/sanitize/fuzz-run/, never into the tree's corpus. At the
+# end each target's coverage (libFuzzer's cov: edges and ft: features) and executions are
+# printed: a cov: that stays near the harness's own size means the code under test is blind.
+FUZZ_TARGETS=(
+    payload_reader_fuzz
+    player_decode_fuzz
+    image_fit_fuzz
+    exif_reader_fuzz
+    bmp_reader_fuzz
+    command_line_fuzz
+)
+fuzz_summary() {  # fuzz_summary LOG: "cov C, ft F, N executions in S s"
+    local last runs
+    last="$(grep -E '^#[0-9]+.*cov: ' "$1" | tail -1 || true)"
+    runs="$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$1" | tail -1)"
+    printf 'cov %s, ft %s, %s executions in %s s' \
+        "$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")" "$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")" \
+        "${runs:-?}" "$(sed -nE 's/^Done [0-9]+ runs in ([0-9]+) second.*/\1/p' "$1" | tail -1)"
+}
 run_fuzz_stage() {
     [ "$SANITIZE_READY" -eq 1 ] || return 0
     local seconds="${FUZZ_SECONDS:-30}" dir="build/sanitize/fuzz-run" t i
-    local names=(payload_reader_fuzz player_decode_fuzz image_fit_fuzz exif_reader_fuzz) pids=()
+    local names=("${FUZZ_TARGETS[@]}") pids=()
     rm -rf "$dir"
     log "fuzzing each target for $seconds s"
     for t in "${names[@]}"; do
@@ -85,7 +103,7 @@ run_fuzz_stage() {
         t="${names[$i]}"
         if wait "${pids[$i]}"; then
             passed=$((passed + 1))
-            log "fuzz $t: $(grep -m1 '^Done' "$dir/$t.log" || echo done)"
+            log "fuzz $t: $(fuzz_summary "$dir/$t.log")"
         else
             failed=$((failed + 1))
             status=1
