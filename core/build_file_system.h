@@ -57,8 +57,10 @@ public:
     virtual bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
                                      std::string& folder) = 0;
     virtual bool RemoveFolder(const std::string& path) = 0;  // an empty one
-    // The entries of `folder` (which ends with a separator), without "." and "..".
-    virtual bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
+    // The entries of `folder` (which ends with a separator) whose names begin with `prefix`,
+    // without "." and "..".
+    virtual bool ListFolder(const std::string& folder, const std::string& prefix,
+                            std::vector<FolderEntry>& entries) = 0;
     virtual bool FileSize(const std::string& path, uint64_t& size) = 0;
     // Creates `path` for writing; fails when anything (a file, a folder, a symbolic link)
     // already has that name.
@@ -86,7 +88,7 @@ public:
     bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
                              std::string& folder) override;
     bool RemoveFolder(const std::string& path) override;
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
+    bool ListFolder(const std::string& folder, const std::string& prefix, std::vector<FolderEntry>& entries) override;
     bool FileSize(const std::string& path, uint64_t& size) override;
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;

@@ -147,7 +147,8 @@ bool StdFileSystem::RemoveFolder(const std::string& path) {
     return false;
 }
 
-bool StdFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+bool StdFileSystem::ListFolder(const std::string& folder, const std::string& prefix,
+                               std::vector<FolderEntry>& entries) {
     entries.clear();
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -157,7 +158,7 @@ bool StdFileSystem::ListFolder(const std::string& folder, std::vector<FolderEntr
     const uid_t me = geteuid();
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || name.rfind(prefix, 0) != 0) continue;
         FolderEntry entry;
         entry.name = name;
         struct stat st {};

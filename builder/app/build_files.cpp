@@ -120,7 +120,7 @@ bool BeginsWith(const std::string& text, const char* prefix) { return text.rfind
 // (and their files) too; anything else stays.
 void RemoveBuildFiles(BuildFileSystem& files, const std::string& folder, bool workers) {
     std::vector<FolderEntry> entries;
-    if (!files.ListFolder(folder, entries)) return;
+    if (!files.ListFolder(folder, "", entries)) return;
     const char separator = folder.back();
     for (const FolderEntry& e : entries) {
         if (!e.mine) continue;
@@ -138,11 +138,11 @@ void RemoveBuildFiles(BuildFileSystem& files, const std::string& folder, bool wo
 
 size_t RemoveStaleBuildFolders(BuildFileSystem& files, const std::string& tempFolder) {
     std::vector<FolderEntry> entries;
-    if (tempFolder.empty() || !files.ListFolder(tempFolder, entries)) return 0;
+    if (tempFolder.empty() || !files.ListFolder(tempFolder, kPrivateFolderPrefix, entries)) return 0;
     const char separator = tempFolder.back();
     size_t removed = 0;
     for (const FolderEntry& e : entries) {
-        if (e.kind != PathKind::Folder || !e.mine || !BeginsWith(e.name, kPrivateFolderPrefix)) continue;
+        if (e.kind != PathKind::Folder || !e.mine) continue;
         const std::string folder = tempFolder + e.name + separator;
         // Taking the marker away under its lock makes the folder ours to empty: a running build
         // holds its marker, and a second cleaner finds none.

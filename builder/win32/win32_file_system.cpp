@@ -235,10 +235,12 @@ bool OwnedByMe(const std::string& path) {
 
 }  // namespace
 
-bool Win32FileSystem::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+bool Win32FileSystem::ListFolder(const std::string& folder, const std::string& prefix,
+                                 std::vector<FolderEntry>& entries) {
     entries.clear();
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    // Only the names asked for: each entry's owner costs a look at its security descriptor.
+    HANDLE find = FindFirstFileA((folder + prefix + "*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
         Remember();
@@ -246,7 +248,8 @@ bool Win32FileSystem::ListFolder(const std::string& folder, std::vector<FolderEn
     }
     do {
         const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
+        // The pattern also matches short (8.3) names: the long name decides.
+        if (name == "." || name == ".." || name.compare(0, prefix.size(), prefix) != 0) continue;
         FolderEntry entry;
         entry.name = name;
         const DWORD a = found.dwFileAttributes;

@@ -12,7 +12,7 @@ public:
     bool CreatePrivateFolder(const std::string& parent, const std::string& prefix,
                              std::string& folder) override;
     bool RemoveFolder(const std::string& path) override;
-    bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
+    bool ListFolder(const std::string& folder, const std::string& prefix, std::vector<FolderEntry>& entries) override;
     bool FileSize(const std::string& path, uint64_t& size) override;
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& path) override;
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& path) override;

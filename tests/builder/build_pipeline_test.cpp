@@ -33,7 +33,9 @@ public:
         return real_.CreatePrivateFolder(parent, prefix, folder);
     }
     bool RemoveFolder(const std::string& p) override { return real_.RemoveFolder(p); }
-    bool ListFolder(const std::string& p, std::vector<FolderEntry>& e) override { return real_.ListFolder(p, e); }
+    bool ListFolder(const std::string& p, const std::string& prefix, std::vector<FolderEntry>& e) override {
+        return real_.ListFolder(p, prefix, e);
+    }
     bool FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }
     std::unique_ptr<OutputFile> CreateExclusive(const std::string& p) override { return real_.CreateExclusive(p); }
     std::unique_ptr<ReadableFile> OpenForRead(const std::string& p) override { return real_.OpenForRead(p); }
@@ -1239,8 +1241,8 @@ TEST_F(BuildTest, LeavesNothingInTheTemporaryFolderWhenTheBuildFailsOrStops) {
 class ForeignOwnerFileSystem final : public PassThroughFileSystem {
 public:
     std::set<std::string> othersNames;
-    bool ListFolder(const std::string& p, std::vector<FolderEntry>& entries) override {
-        if (!real_.ListFolder(p, entries)) return false;
+    bool ListFolder(const std::string& p, const std::string& prefix, std::vector<FolderEntry>& entries) override {
+        if (!real_.ListFolder(p, prefix, entries)) return false;
         for (FolderEntry& e : entries) {
             if (othersNames.count(e.name)) e.mine = false;
         }
@@ -1327,7 +1329,7 @@ TEST(StdFileSystem, ListsAFoldersEntriesWithWhatTheyAreAndWhetherTheyAreThisUser
     const bool root_user = geteuid() == 0;  // only root can give a file away
     if (root_user) ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
     std::vector<FolderEntry> entries;
-    ASSERT_TRUE(files.ListFolder(dir.string() + "/", entries));
+    ASSERT_TRUE(files.ListFolder(dir.string() + "/", "", entries));
     std::map<std::string, std::pair<PathKind, bool>> seen;
     for (const FolderEntry& e : entries) seen[e.name] = {e.kind, e.mine};
     EXPECT_EQ(seen, (std::map<std::string, std::pair<PathKind, bool>>{
@@ -1337,7 +1339,10 @@ TEST(StdFileSystem, ListsAFoldersEntriesWithWhatTheyAreAndWhetherTheyAreThisUser
                         {"link", {PathKind::Other, true}},
                         {"theirs", {PathKind::File, !root_user}},
                     }));
-    EXPECT_FALSE(files.ListFolder(dir.string() + "/missing/", entries));
+    EXPECT_FALSE(files.ListFolder(dir.string() + "/missing/", "", entries));
+    ASSERT_TRUE(files.ListFolder(dir.string() + "/", "f", entries));
+    ASSERT_EQ(entries.size(), 3u);  // fifo, file, folder
+    for (const FolderEntry& e : entries) EXPECT_EQ(e.name[0], 'f') << e.name;
 }
 
 TEST_F(BuildTest, AUsersOwnTmpFileOfTheSameNameSurvivesTheBuild) {

@@ -545,10 +545,11 @@ TEST_F(Win32BuildTest, ALaterBuildRemovesTheFoldersOfKilledBuildsAndNothingElse)
     WriteBytes(folder("other-dead") + kBuildMarkerName, marker);
 
     std::vector<FolderEntry> entries;
-    ASSERT_TRUE(files.ListFolder(tempPhotos, entries));
+    ASSERT_TRUE(files.ListFolder(tempPhotos, "slidesmith-", entries));
     size_t mine = 0;
     for (const FolderEntry& e : entries) mine += e.mine && e.kind == PathKind::Folder;
-    EXPECT_EQ(mine, 4u);  // the folders just made are this user's
+    EXPECT_EQ(entries.size(), 3u);  // not other-dead
+    EXPECT_EQ(mine, 3u);            // the folders just made are this user's
 
     const BuildResult result = Run(Request("Clean", {photo}));
     ASSERT_EQ(result.outcome, BuildOutcome::Built) << result.message;
