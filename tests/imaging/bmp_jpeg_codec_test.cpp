@@ -241,17 +241,17 @@ TEST(LinuxImagingBackend, ListsTheStandardEncodersAndWritesWhatItCan) {
     LinuxImagingBackend backend;
     const FrameBuffer frame = TestFrame(21, 7, 4);
     using Status = builder::ExportResult::Status;
-    const std::tuple<const char*, Status, ImageFormat> cases[] = {
-        {"a.JPG", Status::Saved, ImageFormat::Jpeg},
-        {"a.jpeg", Status::Saved, ImageFormat::Jpeg},
-        {"a.png", Status::Saved, ImageFormat::Png},
-        {"a.bmp", Status::Saved, ImageFormat::Bmp},
-        {"a.gif", Status::Unsupported, ImageFormat::Unknown},
-        {"a.tif", Status::Unsupported, ImageFormat::Unknown},
-        {"a.webp", Status::NoEncoder, ImageFormat::Unknown},
-        {"noextension", Status::NoEncoder, ImageFormat::Unknown},
+    const std::tuple<const char*, Status, ImageFormat, const char*> cases[] = {
+        {"a.JPG", Status::Saved, ImageFormat::Jpeg, ""},
+        {"a.jpeg", Status::Saved, ImageFormat::Jpeg, ""},
+        {"a.png", Status::Saved, ImageFormat::Png, ""},
+        {"a.bmp", Status::Saved, ImageFormat::Bmp, ""},
+        {"a.gif", Status::Unsupported, ImageFormat::Unknown, "pictures of type image/gif cannot be written on this system"},
+        {"a.tif", Status::Unsupported, ImageFormat::Unknown, "pictures of type image/tiff cannot be written on this system"},
+        {"a.webp", Status::NoEncoder, ImageFormat::Unknown, "no image encoder writes *.webp pictures"},
+        {"noextension", Status::NoEncoder, ImageFormat::Unknown, "no image encoder writes such pictures"},
     };
-    for (const auto& [name, status, format] : cases) {
+    for (const auto& [name, status, format, message] : cases) {
         SCOPED_TRACE(name);
         const std::string path = (folder / name).string();
         const builder::ExportResult result = backend.ExportFrame(frame, path, 70);
@@ -264,7 +264,7 @@ TEST(LinuxImagingBackend, ListsTheStandardEncodersAndWritesWhatItCan) {
             EXPECT_TRUE(DecodeImageBytes(bytes.data(), bytes.size(), image, nullptr));
             EXPECT_EQ(image.width, 21u);
         } else {
-            EXPECT_FALSE(result.message.empty());
+            EXPECT_EQ(result.message, message);
             EXPECT_FALSE(fs::exists(path));
         }
     }
