@@ -123,7 +123,13 @@ TEST(BmpCodec, RefusesWhatItDoesNotReadWithAClearError) {
     auto full = MakeBmp(4, 2, 24, 0, {}, {std::vector<uint8_t>(12, 1), std::vector<uint8_t>(12, 2)});
     auto cut = full;
     cut.resize(cut.size() - 5);
+    auto cutPalette = MakeBmp(4, 2, 8, 0, palette, {{0}, {0}});
+    cutPalette.resize(54 + 500);  // inside its 256 entries
     const std::pair<std::vector<uint8_t>, const char*> cases[] = {
+        {MakeBmp(4, 2, 24, 7, {}, {{0}, {0}}), "unknown compression 7"},
+        {MakeBmp(4, 2, 8, 3, palette, {{0}, {0}}), "bit fields on a palette bitmap"},
+        {cutPalette, "damaged palette"},
+        {MakeBmp(2, 2, 32, 3, {}, {}), "damaged bit masks"},  // the file ends after the header
         {MakeBmp(4, 2, 8, 1, palette, {{0, 0}}), "run-length"},
         {MakeBmp(4, 2, 4, 2, palette, {{0, 0}}), "run-length"},
         {MakeBmp(4, 2, 24, 4, {}, {{0}}), "JPEG or PNG"},
