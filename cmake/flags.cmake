@@ -11,7 +11,23 @@ if(WIN32)
     # Only the operating system's own DLLs: the C, C++ and threads runtimes are linked in.
     add_link_options(-static -static-libgcc -static-libstdc++)
     add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    # Every screen saver carries the player, and people mail them: the Windows programs are
+    # optimised for size, each function and object in a section of its own so that the linker
+    # drops what nothing calls. The per-pixel code keeps its speed (slide_keep_speed below).
+    string(REGEX REPLACE "-O[0-9s]" "-Os" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+    string(REGEX REPLACE "-O[0-9s]" "-Os" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+    add_compile_options(-ffunction-sections -fdata-sections)
+    add_link_options(-Wl,--gc-sections)
 endif()
+
+# slide_keep_speed(TARGET SOURCE...): sources of TARGET whose loops run for every pixel (the
+# effects, resampling, photo fitting) stay at the full optimisation level of a release build
+# where the rest is optimised for size.
+function(slide_keep_speed target)
+    if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O3)
+    endif()
+endfunction()
 
 # clang (the sanitize preset) does not search GCC's own include folder, which holds quadmath.h
 # for the tests' quadruple-precision references: that header alone is offered from a folder

@@ -71,31 +71,4 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// A file on disk, read through the C++ standard library.
-class DiskFile final : public ReadableFile {
-public:
-    static std::unique_ptr<DiskFile> Open(const std::string& path);
-    ~DiskFile() override;
-    uint64_t Size() const override { return size_; }
-    bool ReadAt(uint64_t offset, void* destination, size_t count) override;
-
-private:
-    DiskFile() = default;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-    uint64_t size_ = 0;
-};
-
-class DiskFileOpener final : public FileOpener {
-public:
-    explicit DiskFileOpener(std::string path) : path_(std::move(path)) {}
-    std::unique_ptr<ReadableFile> Open() override { return DiskFile::Open(path_); }
-
-private:
-    std::string path_;
-};
-
-// Reads a whole file into memory; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
-
 }  // namespace slide

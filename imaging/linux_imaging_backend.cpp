@@ -8,7 +8,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
 #include "core/exif_reader.h"
-#include "core/file_access.h"
+#include "core/disk_file.h"
 #include "core/image_damage.h"
 #include "core/upright_photo.h"
 #include "core/payload_format.h"

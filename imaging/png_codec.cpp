@@ -8,7 +8,7 @@
 
 #include "core/photo_fitting.h"
 #include "core/upright_photo.h"
-#include "core/file_access.h"
+#include "core/disk_file.h"
 
 namespace slide {
 

@@ -179,11 +179,22 @@ inline void SquareRoots(const double* in, double* out, int32_t count) {
     for (; k < count; ++k) out[k] = std::sqrt(in[k]);
 }
 
-template <typename Weight>
+// The rim's blend weight at angle B: t = (boundary - B) / rim, and f = 1 - t where the new
+// photo lies at and beyond the boundary (f = t where the old one does).
+struct RimWeight {
+    double boundary;
+    double rim;
+    bool newAtBoundary;
+    double operator()(double b) const {
+        const double t = (boundary - b) / rim;
+        return newAtBoundary ? 1 - t : t;
+    }
+};
+
 class SweepRenderer {
 public:
     SweepRenderer(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
-                  const uint8_t* newFrame, uint8_t* outFrame, Weight weight)
+                  const uint8_t* newFrame, uint8_t* outFrame, RimWeight weight)
         : fx_(fx), shape_(shape), old_(oldFrame), new_(newFrame), out_(outFrame),
           weight_(weight), w_(fx.GetWidth()), h_(fx.GetHeight()),
           maxOffset_(std::max(shape.cx, w_ - 1 - shape.cx)) {}
@@ -370,7 +381,7 @@ private:
     const uint8_t* old_;
     const uint8_t* new_;
     uint8_t* out_;
-    Weight weight_;
+    RimWeight weight_;
     int32_t w_;
     int32_t h_;
     int32_t maxOffset_;  // the largest |dx| in a row
@@ -392,10 +403,9 @@ private:
     std::vector<int32_t> pixelEntry_;
 };
 
-template <typename Weight>
 void RenderSweep(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
-                 const uint8_t* newFrame, uint8_t* outFrame, Weight weight) {
-    SweepRenderer<Weight>(fx, shape, oldFrame, newFrame, outFrame, weight).Render();
+                 const uint8_t* newFrame, uint8_t* outFrame, RimWeight weight) {
+    SweepRenderer(fx, shape, oldFrame, newFrame, outFrame, weight).Render();
 }
 
 }  // namespace
@@ -410,8 +420,7 @@ void CentreFan(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
     const double rim = kPi * (1.0 / 30);
     const SweepShape shape{fx.GetWidth() / 2, fx.GetHeight() / 2, Boundary(boundary - rim),
                            Boundary(boundary), oldFrame, newFrame};
-    RenderSweep(fx, shape, oldFrame, newFrame, outFrame,
-                [=](double b) { return 1 - (boundary - b) / rim; });
+    RenderSweep(fx, shape, oldFrame, newFrame, outFrame, RimWeight{boundary, rim, true});
 }
 
 // A line turning clockwise about the bottom-left corner, from the left edge (boundary 90
@@ -423,8 +432,7 @@ void CornerSweep(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     const double rim = kPi * (1.0 / 15);
     const SweepShape shape{0, 0, Boundary(boundary - rim), Boundary(boundary), oldFrame,
                            newFrame};
-    RenderSweep(fx, shape, oldFrame, newFrame, outFrame,
-                [=](double b) { return 1 - (boundary - b) / rim; });
+    RenderSweep(fx, shape, oldFrame, newFrame, outFrame, RimWeight{boundary, rim, true});
 }
 
 // A wedge hanging from one row above the middle of the top edge: the boundary c runs from -180
@@ -437,8 +445,7 @@ void TopFan(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint
     const double rim = kPi * (1.0 / 30);
     const SweepShape shape{fx.GetWidth() / 2, fx.GetHeight(), Boundary(boundary - rim),
                            Boundary(boundary), newFrame, oldFrame};
-    RenderSweep(fx, shape, oldFrame, newFrame, outFrame,
-                [=](double b) { return (boundary - b) / rim; });
+    RenderSweep(fx, shape, oldFrame, newFrame, outFrame, RimWeight{boundary, rim, false});
 }
 
 }  // namespace slide::effects

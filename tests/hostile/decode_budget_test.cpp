@@ -19,6 +19,7 @@
 #include "imaging/linux_imaging_backend.h"
 #include "imaging/png_codec.h"
 #include "core/decode_budget.h"
+#include "core/disk_file.h"
 #include "core/payload_reader.h"
 #include "player/native/native_photo_decoder.h"
 #include "tests/hostile/hostile_files.h"

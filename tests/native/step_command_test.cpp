@@ -18,7 +18,7 @@
 #include "imaging/linux_imaging_backend.h"
 #include "imaging/png_codec.h"
 #include "imaging/rgb_image.h"
-#include "core/file_access.h"
+#include "core/disk_file.h"
 #include "core/frame_buffer.h"
 #include "core/photo_fitting.h"
 #include "player/engine/player_random.h"
