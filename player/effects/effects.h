@@ -29,6 +29,8 @@ void FadeThroughBlack(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                       const uint8_t* newFrame, uint8_t* outFrame);
 void Mosaic(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
             uint8_t* outFrame);
+// Mosaic's block side for the step: the rows that one block row covers.
+int32_t MosaicBlock(const TransitionEffect& fx);
 void RandomDissolve(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                     const uint8_t* newFrame, uint8_t* outFrame);
 // The random dissolve's change of state: the shared generator advanced by one draw per pixel,

@@ -159,21 +159,24 @@ void SkipDissolveDraws(const TransitionEffect& fx) {
 // row of blocks it keeps the column sums of the square's rows (sliding them from one block
 // row to the next), sums each block's columns, and fills the rows of the block row from one
 // patterned row.
+int32_t MosaicBlock(const TransitionEffect& fx) {
+    const int32_t m = std::min(fx.GetWidth(), fx.GetHeight());
+    const int32_t smallest = m / 40;
+    const int32_t scale = m / 2;
+    const float p = static_cast<float>(fx.Progress());
+    const double size = p > 0.5f ? scale * (1.0 - static_cast<double>(p)) : scale * static_cast<double>(p);
+    const int32_t block = size > smallest ? static_cast<int32_t>(size) : smallest;
+    // Frames whose smaller side is under 40 have no smallest block; they get blocks of one pixel.
+    return std::max(block, 1);
+}
+
 void Mosaic(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
             uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const int32_t bpp = fx.bytesPerPixel;
-    const int32_t m = std::min(w, h);
-    const int32_t smallest = m / 40;
-    const int32_t scale = m / 2;
-    const float p = static_cast<float>(fx.Progress());
-    const bool showNew = p > 0.5f;
-    const double size = showNew ? scale * (1.0 - static_cast<double>(p)) : scale * static_cast<double>(p);
-    int32_t block = size > smallest ? static_cast<int32_t>(size) : smallest;
-    // Frames whose smaller side is under 40 have no smallest block; they get blocks of one pixel.
-    block = std::max(block, 1);
-    const uint8_t* src = showNew ? newFrame : oldFrame;
+    const int32_t block = MosaicBlock(fx);
+    const uint8_t* src = static_cast<float>(fx.Progress()) > 0.5f ? newFrame : oldFrame;
 
     if (bpp != 3) {
         // The plain rule: origins take the average, every other pixel copies its origin.
@@ -209,7 +212,8 @@ void Mosaic(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint
         for (size_t i = 0; i < rowBytes; ++i) columnSums[i] -= row[i];
     };
 
-    // A band starts at the block row holding its first row and writes only its own rows.
+    // A band starts at the block row holding its first row and writes only its own rows. (A
+    // step pool cuts its bands at block rows, so that no two threads sum the same block row.)
     const int32_t bandEnd = fx.BandEnd();
     for (int32_t y0 = fx.BandBegin() / block * block; y0 < bandEnd; y0 += block) {
         const int32_t from = y0;

@@ -136,7 +136,32 @@ void ClipRun(const F& f, bool rising, int32_t lo, int32_t hi, int32_t& j0, int32
 constexpr int32_t kTileRows = 4;
 constexpr int32_t kTileColumns = 256;
 // Consecutive source pixels from this many on move as one block.
-constexpr int32_t kBlockPixels = 16;
+constexpr int32_t kBlockPixels = 6;
+
+// Copies `count` bytes in 16-byte moves and one last (overlapping) move: a copied run is a few
+// hundred bytes at most, where the compiler's inlined block move would start up slowly.
+inline void CopyRun(uint8_t* out, const uint8_t* in, size_t count) {
+    if (count < 16) {
+        std::memcpy(out, in, count);
+        return;
+    }
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) std::memcpy(out + i, in + i, 16);
+    if (i < count) std::memcpy(out + count - 16, in + count - 16, 16);
+}
+
+// The byte offsets of the source pixels (xs[k], ys[k]), k < n, each pixel asked for from
+// memory as soon as its offset is known. The turned photo is read along slanted lines, which the
+// processor does not foresee as it does rows read in order; asked for ahead, the pixels of a
+// stretch arrive together instead of one after the other.
+inline void SourceOffsets(const int32_t* rowOffsets, const int32_t* columnOffsets,
+                          const int32_t* xs, const int32_t* ys, int32_t n, const uint8_t* source,
+                          int32_t* offsets) {
+    for (int32_t k = 0; k < n; ++k) {
+        offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+        __builtin_prefetch(source + offsets[k]);
+    }
+}
 
 // Copies the 3-byte source pixel at `offset` to `out`: when `wide`, as four bytes that start
 // `lead` bytes (0 or 1) before the pixel, the extra byte landing where the caller writes again.
@@ -256,23 +281,20 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     // buffer has a byte to spare at either end): forward with the byte after
                     // each pixel, backward with the byte before it, which the next pixel moved
                     // overwrites.
+                    SourceOffsets(rowOffsets, columnOffsets, xs, ys, n, source, offsets);
                     if (!backward) {
                         for (int32_t k = 0; k < n; ++k) {
-                            const int32_t offset = rowOffsets[ys[k]] + columnOffsets[xs[k]];
-                            GatherOne(gathered + 3 * k, source, offset, offset <= wideLimit, 0);
+                            GatherOne(gathered + 3 * k, source, offsets[k], offsets[k] <= wideLimit, 0);
                         }
                     } else {
                         for (int32_t k = n - 1; k >= 0; --k) {
-                            const int32_t offset = rowOffsets[ys[k]] + columnOffsets[xs[k]];
-                            GatherOne(gathered + 3 * k, source, offset, offset >= 1, 1);
+                            GatherOne(gathered + 3 * k, source, offsets[k], offsets[k] >= 1, 1);
                         }
                     }
                     BlendBytes(outFrame + at, background + at, gathered, weight, static_cast<size_t>(n) * 3);
                     continue;
                 }
-                for (int32_t k = 0; k < n; ++k) {
-                    offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
-                }
+                SourceOffsets(rowOffsets, columnOffsets, xs, ys, n, source, offsets);
                 // Every pixel but the row run's last is followed by one this loop writes later,
                 // so it may be written four bytes wide. Where a copied run's sources are
                 // consecutive pixels (a small or no turn) a stretch of them moves as one block.
@@ -283,7 +305,7 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     int32_t e = k + 1;
                     while (e < n && offsets[e] == offsets[e - 1] + 3) ++e;
                     if (e - k >= kBlockPixels) {
-                        std::memcpy(first + 3 * k, source + offsets[k], static_cast<size_t>(e - k) * 3);
+                        CopyRun(first + 3 * k, source + offsets[k], static_cast<size_t>(e - k) * 3);
                         k = e;
                         continue;
                     }

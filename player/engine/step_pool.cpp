@@ -10,6 +10,11 @@ namespace {
 // corner), so a few bands each let the threads that finish early take more.
 constexpr int32_t kBandsPerThread = 8;
 
+// Units of `unit` rows that `rows` rows make, the last one possibly short.
+int32_t UnitCount(int32_t rows, int32_t unit) {
+    return rows / unit + (rows % unit != 0);
+}
+
 }  // namespace
 
 int StepPool::DefaultThreadCount() {
@@ -33,10 +38,16 @@ StepPool::~StepPool() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-int32_t StepPool::BandStart(int32_t rows, int32_t bands, int32_t index) {
-    const int32_t base = rows / bands;
-    const int32_t extra = rows % bands;
-    return index * base + std::min(index, extra);
+int32_t StepPool::BandStart(int32_t rows, int32_t bands, int32_t index, int32_t unit) {
+    const int32_t units = UnitCount(rows, unit);
+    const int32_t base = units / bands;
+    const int32_t extra = units % bands;
+    const int64_t first = static_cast<int64_t>(index * base + std::min(index, extra)) * unit;
+    return static_cast<int32_t>(std::min<int64_t>(first, rows));
+}
+
+int32_t StepPool::BandCount(int32_t rows, int32_t unit, int threads) {
+    return std::min<int32_t>(UnitCount(rows, unit), threads * kBandsPerThread);
 }
 
 int32_t StepPool::TakeBands(uint64_t generation) {
@@ -54,7 +65,8 @@ int32_t StepPool::TakeBands(uint64_t generation) {
         }
         const int32_t rows = job.step->GetHeight();
         job.step->RenderRows(job.oldFrame, job.newFrame, job.outFrame,
-                             BandStart(rows, job.bands, band), BandStart(rows, job.bands, band + 1));
+                             BandStart(rows, job.bands, band, job.unit),
+                             BandStart(rows, job.bands, band + 1, job.unit));
         ++rendered;
     }
     return rendered;
@@ -85,15 +97,20 @@ void StepPool::RenderStep(const TransitionEffect& step, const uint8_t* oldFrame,
     const int32_t rows = step.GetHeight();
     // Bands need 3-byte pixels (the player's); anything else, or a frame too small to share,
     // is rendered here whole.
-    const int32_t bands = std::min<int32_t>(rows, ThreadCount() * kBandsPerThread);
-    if (workers_.empty() || step.bytesPerPixel != 3 || bands < 2) {
+    if (workers_.empty() || step.bytesPerPixel != 3 || rows < 2) {
+        step.RenderStep(oldFrame, newFrame, outFrame);
+        return;
+    }
+    const int32_t unit = std::clamp(step.BandRows(), 1, rows);
+    const int32_t bands = BandCount(rows, unit, ThreadCount());
+    if (bands < 2) {
         step.RenderStep(oldFrame, newFrame, outFrame);
         return;
     }
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job_ = Job{&step, oldFrame, newFrame, outFrame, bands};
+        job_ = Job{&step, oldFrame, newFrame, outFrame, bands, unit};
         nextBand_ = 0;
         bandsDone_ = 0;
         generation = ++generation_;

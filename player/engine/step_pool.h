@@ -2,7 +2,7 @@
 // A small pool of worker threads that renders one transition step in bands of rows at once.
 //
 // The pool is made once per show and lives as long as the render loop that uses it. Each step
-// is cut into bands of whole rows; the calling thread and the workers take bands in turn until
+// is cut into bands of whole rows (of whole units of rows where the effect works in units); the calling thread and the workers take bands in turn until
 // none is left, each band written by exactly one thread, and the call returns when every band
 // is done. Then the step's one change of state (the random dissolve's draws) is made, on the
 // calling thread. The bytes are those of TransitionEffect::RenderStep, whatever the thread
@@ -37,9 +37,13 @@ public:
     void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame, const uint8_t* newFrame,
                     uint8_t* outFrame) override;
 
-    // The first row of band `index` when `rows` rows are cut into `bands` bands (row counts
-    // differ by at most one, the larger bands first).
-    static int32_t BandStart(int32_t rows, int32_t bands, int32_t index);
+    // The first row of band `index` when `rows` rows are cut into `bands` bands of whole units
+    // of `unit` rows (unit counts differ by at most one, the larger bands first; the last unit
+    // may be cut short by the end of the frame).
+    static int32_t BandStart(int32_t rows, int32_t bands, int32_t index, int32_t unit = 1);
+    // How many bands a step of `rows` rows in units of `unit` rows is cut into on `threads`
+    // threads: a few per thread, at most one per unit.
+    static int32_t BandCount(int32_t rows, int32_t unit, int threads);
 
 private:
     struct Job {
@@ -48,6 +52,7 @@ private:
         const uint8_t* newFrame = nullptr;
         uint8_t* outFrame = nullptr;
         int32_t bands = 0;
+        int32_t unit = 1;  // rows per unit; bands hold whole units
     };
     void WorkerLoop();
     // Renders bands of job `generation` until none is left; returns how many it rendered.

@@ -22,7 +22,7 @@ const EffectEntry kEffectTable[kLastEffect + 1] = {
     /*  7 */ {effects::HorizontalBlinds, 0},
     /*  8 */ {effects::VerticalBlinds, 0},
     /*  9 */ {effects::CornerZoomIn, 0},
-    /* 10 */ {effects::Mosaic, 0},
+    /* 10 */ {effects::Mosaic, 0, effects::MosaicBlock},
     /* 11 */ {effects::DiagonalWipe, 0},
     /* 12 */ {effects::DiagonalWipe, 1},
     /* 13 */ {effects::ShrinkAway, 0},
@@ -53,6 +53,11 @@ const EffectEntry kEffectTable[kLastEffect + 1] = {
 };
 
 }  // namespace
+
+int32_t TransitionEffect::BandRows() const {
+    const EffectEntry* entry = FindEffect(effectNumber);
+    return entry != nullptr && entry->bandRows != nullptr ? entry->bandRows(*this) : 1;
+}
 
 const EffectEntry* FindEffect(int32_t effectNumber) {
     if (effectNumber < kFirstEffect || effectNumber > kLastEffect) return nullptr;

@@ -51,6 +51,11 @@ public:
                     int32_t firstRow, int32_t endRow) const;
     void FinishStep() const;
 
+    // Bands of one step are best cut at multiples of this many rows: the rows one unit of the
+    // effect's work covers (Mosaic's block rows, whose colours are summed once per unit); 1
+    // for most effects. Any cut gives the same bytes.
+    int32_t BandRows() const;
+
     // The band of memory rows an effect writes: [BandBegin(), BandEnd()), all rows unless
     // RenderRows narrowed it.
     int32_t BandBegin() const { return bandBegin; }
@@ -104,6 +109,8 @@ using EffectFunction = void (*)(const TransitionEffect& fx, int variant, const u
 struct EffectEntry {
     EffectFunction function;  // nullptr: not in the table, the plain cut
     int variant;
+    // For an effect whose work comes in units of several rows: the rows of one unit.
+    int32_t (*bandRows)(const TransitionEffect& fx) = nullptr;
 };
 
 // The table entry of an effect number; nullptr outside 1..37.

@@ -156,5 +156,51 @@ TEST(ParallelSteps, ThreadCountIsTheCoresAtMostEight) {
     }
 }
 
+TEST(ParallelSteps, BandsHoldWholeUnitsOfRows) {
+    // Every band but the last ends at a multiple of the unit; the bands cover the rows once,
+    // in order, their unit counts differing by at most one.
+    struct Case {
+        int32_t rows, unit, threads, bands;
+    };
+    const Case cases[] = {{2160, 540, 8, 4},  {2160, 54, 8, 40}, {2160, 1, 8, 64}, {1080, 27, 8, 40},
+                          {1080, 270, 2, 4},  {1081, 270, 8, 5}, {768, 192, 3, 4}, {7, 3, 8, 3},
+                          {7, 7, 8, 1},       {7, 1, 8, 7}};
+    for (const Case& c : cases) {
+        const int32_t bands = StepPool::BandCount(c.rows, c.unit, c.threads);
+        EXPECT_EQ(c.bands, bands) << c.rows << " rows in units of " << c.unit;
+        EXPECT_EQ(0, StepPool::BandStart(c.rows, bands, 0, c.unit));
+        EXPECT_EQ(c.rows, StepPool::BandStart(c.rows, bands, bands, c.unit));
+        const int32_t units = (c.rows + c.unit - 1) / c.unit;
+        for (int32_t i = 0; i < bands; ++i) {
+            const int32_t start = StepPool::BandStart(c.rows, bands, i, c.unit);
+            const int32_t end = StepPool::BandStart(c.rows, bands, i + 1, c.unit);
+            EXPECT_EQ(0, start % c.unit) << c.rows << " rows, band " << i;
+            EXPECT_TRUE(end % c.unit == 0 || end == c.rows) << c.rows << " rows, band " << i;
+            const int32_t count = (end - start + c.unit - 1) / c.unit;
+            EXPECT_TRUE(count == units / bands || count == units / bands + 1) << c.rows << " rows, band " << i;
+        }
+    }
+}
+
+TEST(ParallelSteps, MosaicBandsAreItsBlockRows) {
+    // 1024 x 768: blocks of 19 at both ends, 192 at the midpoint and 191 just after it; at 4K
+    // the midpoint's blocks are 540 rows. Every other effect works row by row.
+    struct Case {
+        int32_t w, h;
+        double p;
+        int32_t rows;
+    };
+    const Case cases[] = {{1024, 768, 0.0, 19},    {1024, 768, 0.5, 192},  {1024, 768, 0.502, 191},
+                          {1024, 768, 1.0, 19},    {1024, 768, 0.25, 96},  {3840, 2160, 0.5, 540},
+                          {3840, 2160, 0.02, 54},  {30, 20, 0.5, 5},       {30, 20, 0.0, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.rows, MakeStep(10, c.w, c.h, c.p * 1.5).BandRows()) << c.w << " x " << c.h << ", p = " << c.p;
+    }
+    for (int32_t number = 0; number <= 38; ++number) {
+        if (number == 10) continue;
+        EXPECT_EQ(1, MakeStep(number, 1024, 768, 0.75).BandRows()) << "effect " << number;
+    }
+}
+
 }  // namespace
 }  // namespace slide::test
