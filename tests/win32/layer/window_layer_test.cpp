@@ -228,6 +228,43 @@ TEST(WindowLayer, ModalDialogPreTranslatesQueuedMessagesAndEndsWithItsResult) {
     EXPECT_EQ(TestDialog().RunModal(9999, nullptr), -1) << "a missing template";
 }
 
+// A dialog that does one thing once it runs: posts itself an OK click, or asks the whole
+// program to quit.
+class OneStepDialog : public ModalDialog {
+public:
+    explicit OneStepDialog(bool quit) : quit_(quit) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        SetTimer(Handle(), 1, 10000, nullptr);  // a loop that never ends fails instead of hanging
+        if (quit_) PostQuitMessage(7);
+        else PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return TRUE;
+    }
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_TIMER) {
+            KillTimer(Handle(), 1);
+            End(-2);
+            return 0;
+        }
+        return ModalDialog::OnMessage(message, wParam, lParam);
+    }
+
+private:
+    bool quit_;
+};
+
+TEST(WindowLayer, ModalDialogEndsWithOkAndLeavesAQuitRequestToTheOuterLoop) {
+    EXPECT_EQ(OneStepDialog(false).RunModal(200, nullptr), IDOK);
+
+    OneStepDialog quitting(true);
+    quitting.RunModal(200, nullptr);
+    EXPECT_EQ(quitting.Handle(), nullptr);
+    MSG message{};
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit request was lost";
+    EXPECT_EQ(message.wParam, 7u);
+}
+
 TEST(WindowLayer, ModalDialogDisablesItsOwnerWhileItRunsAndEnablesItAgain) {
     EnsureClass();
     TableWindow owner;
