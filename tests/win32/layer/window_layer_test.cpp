@@ -132,7 +132,22 @@ TEST(WindowLayer, SubclassedControlKeepsItsOwnProcessingAndIsGivenBack) {
     EXPECT_EQ(Window::FromHandle(button), nullptr);
 }
 
-class TestDialog : public ModalDialog {
+// A dialog whose loop ends with -2 ten seconds after Guard: a loop that never ends fails
+// instead of hanging.
+class GuardedDialog : public ModalDialog {
+protected:
+    void Guard() { SetTimer(Handle(), 1, 10000, nullptr); }
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_TIMER) {
+            KillTimer(Handle(), 1);
+            End(-2);
+            return 0;
+        }
+        return ModalDialog::OnMessage(message, wParam, lParam);
+    }
+};
+
+class TestDialog : public GuardedDialog {
 public:
     std::vector<UINT> preTranslated;
     int initCalls = 0;
@@ -151,7 +166,7 @@ protected:
         PostMessageW(GetDlgItem(Handle(), 300), WM_APP + 5, 0, 0);     // to a child
         PostMessageW(Handle(), WM_APP + 6, 0, 0);                      // to the dialog
         PostMessageW(GetDlgItem(Handle(), 300), WM_KEYDOWN, VK_ESCAPE, 0);
-        SetTimer(Handle(), 1, 10000, nullptr);  // a loop that never ends fails instead of hanging
+        Guard();
         // Sent, not posted: these reach the dialog procedure without the loop.
         for (UINT m : {UINT(WM_QUERYDRAGICON), UINT(WM_CTLCOLORMSGBOX), UINT(WM_CTLCOLORBTN),
                        UINT(WM_CTLCOLORSTATIC), kOwnAnswer, UINT(WM_APP + 10)}) {
@@ -160,11 +175,6 @@ protected:
         return TRUE;
     }
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_TIMER) {
-            KillTimer(Handle(), 1);
-            End(-2);
-            return 0;
-        }
         // Some results the dialog procedure returns itself, the rest through DWLP_MSGRESULT.
         if (message == WM_QUERYDRAGICON) return 0x1234;
         // The colour messages' whole range, both ends included (sent with no control).
@@ -172,7 +182,7 @@ protected:
             return 0x2000 + LRESULT(message - WM_CTLCOLORMSGBOX);
         }
         if (message == kOwnAnswer) return 42;
-        return ModalDialog::OnMessage(message, wParam, lParam);
+        return GuardedDialog::OnMessage(message, wParam, lParam);
     }
     void OnCancel() override {
         ++cancels;
@@ -230,24 +240,16 @@ TEST(WindowLayer, ModalDialogPreTranslatesQueuedMessagesAndEndsWithItsResult) {
 
 // A dialog that does one thing once it runs: posts itself an OK click, or asks the whole
 // program to quit.
-class OneStepDialog : public ModalDialog {
+class OneStepDialog : public GuardedDialog {
 public:
     explicit OneStepDialog(bool quit) : quit_(quit) {}
 
 protected:
     BOOL OnInitDialog() override {
-        SetTimer(Handle(), 1, 10000, nullptr);  // a loop that never ends fails instead of hanging
+        Guard();
         if (quit_) PostQuitMessage(7);
         else PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return TRUE;
-    }
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_TIMER) {
-            KillTimer(Handle(), 1);
-            End(-2);
-            return 0;
-        }
-        return ModalDialog::OnMessage(message, wParam, lParam);
     }
 
 private:
