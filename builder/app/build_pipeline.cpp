@@ -95,7 +95,7 @@ private:
         }
         if (!p_.files.FolderExists(req_.outputFolder)) {
             return Fail("the output folder " + Quoted(req_.outputFolder) + " cannot be created: " +
-                        WhyNoFolder(req_.outputFolder));
+                        WhyNoFolder(p_.files, req_.outputFolder));
         }
         const std::string& name = req_.nameText;
         result_.resultPath = req_.outputFolder + name + ".scr";
@@ -330,24 +330,6 @@ private:
         return true;
     }
 
-    // Why `folder` is not there after the build tried to make it: the nearest part of the path
-    // that exists but is not a folder stands in the way, else the failure of the last attempt.
-    std::string WhyNoFolder(std::string path) {
-        auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
-        for (;;) {
-            while (path.size() > 1 && isSeparator(path.back())) path.pop_back();
-            const PathKind kind = p_.files.Kind(path);
-            if (kind == PathKind::File) return Quoted(path) + " is a file, not a folder";
-            if (kind == PathKind::Other) return Quoted(path) + " is not a folder";
-            if (kind == PathKind::Folder) break;
-            const size_t cut = path.find_last_of("/\\");
-            if (cut == std::string::npos || cut == 0) break;
-            path.resize(cut);
-        }
-        const std::string last = p_.files.LastError();
-        return last.empty() ? "it does not exist" : last;
-    }
-
     std::string CannotWrite(const std::string& path) {
         return "cannot write " + Quoted(path) + ": " + p_.files.LastError();
     }
@@ -406,6 +388,22 @@ private:
 };
 
 }  // namespace
+
+std::string WhyNoFolder(BuildFileSystem& files, std::string path) {
+    auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    for (;;) {
+        while (path.size() > 1 && isSeparator(path.back())) path.pop_back();
+        const PathKind kind = files.Kind(path);
+        if (kind == PathKind::File) return Quoted(path) + " is a file, not a folder";
+        if (kind == PathKind::Other) return Quoted(path) + " is not a folder";
+        if (kind == PathKind::Folder) break;
+        const size_t cut = path.find_last_of("/\\");
+        if (cut == std::string::npos || cut == 0) break;
+        path.resize(cut);
+    }
+    const std::string last = files.LastError();
+    return last.empty() ? "it does not exist" : last;
+}
 
 std::string InstallScreenSaverCommand(const std::string& resultPath, const std::string& systemFolder) {
     std::string program = "rundll32.exe";

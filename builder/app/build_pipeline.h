@@ -164,6 +164,11 @@ struct BuildResult {
 // the search path is started instead.
 std::string InstallScreenSaverCommand(const std::string& resultPath, const std::string& systemFolder);
 
+// Why the folder `path` is not there after an attempt to make it: the nearest part of the
+// path that exists but is not a folder stands in the way ("\"/a/b\" is a file, not a
+// folder"), else the failure of the last call to `files`.
+std::string WhyNoFolder(BuildFileSystem& files, std::string path);
+
 // The whole build. Clears `busy` at the end of every build it started, except after a stop
 // request (the window is closing then).
 BuildResult RunBuild(const BuildRequest& request, BuildPorts& ports, BusyFlag& busy);

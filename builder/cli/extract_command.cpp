@@ -1,5 +1,6 @@
 #include "builder/cli/extract_command.h"
 
+#include "builder/app/build_pipeline.h"
 #include "builder/cli/payload_problem.h"
 
 #include <fcntl.h>
@@ -125,10 +126,9 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
-        std::error_code kindError;
-        const bool taken = fs::exists(fs::symlink_status(dir, kindError));
-        err << "slidesmith extract: " << outDir << ": cannot make the folder: "
-            << (taken ? "something that is not a folder has that name" : ec ? ec.message() : "it does not exist")
+        builder::StdFileSystem files;
+        files.CreateFolder(outDir);  // fails again, and keeps why
+        err << "slidesmith extract: " << outDir << ": cannot make the folder: " << builder::WhyNoFolder(files, outDir)
             << "\n";
         return 1;
     }

@@ -291,5 +291,20 @@ TEST_F(ExtractCommand, BadArgumentsGiveTheUsage) {
     EXPECT_NE(missing.err.find("none.scr does not exist"), std::string::npos) << missing.err;
 }
 
+// A file where the folder should be, or above it: the message names that file.
+TEST_F(ExtractCommand, AnOutputFolderThatAFileStandsInTheWayOfNamesTheFile) {
+    const std::string saver = (root.Path() / "saver.scr").string();
+    WriteBytes(saver, HandMadeSaver(1, {}));
+    const std::string file = (root.Path() / "taken").string();
+    WriteBytes(file, Bytes("a file"));
+    for (const std::string& out : {file, file + "/below", file + "/below/"}) {
+        SCOPED_TRACE(out);
+        const ProgramResult r = Extract({saver, "--out", out});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "slidesmith extract: " + out + ": cannot make the folder: \"" + file + "\" is a file, not a folder\n");
+    }
+    EXPECT_EQ(ReadBytes(file), Bytes("a file"));
+}
+
 }  // namespace
 }  // namespace slide
