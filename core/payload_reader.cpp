@@ -123,6 +123,16 @@ HeaderReadResult ReadHeaderFields(ReadableFile& file, PlayerState& state) {
     return r;
 }
 
+bool ScreenSizeAllowed(int64_t width, int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
+           uint64_t(width) * uint64_t(height) <= kMaxFramePixels;
+}
+
+std::string ScreenTooLarge(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels is more than the player shows (at most " +
+           std::to_string(kMaxFramePixels) + " pixels, such as 16384 x 8192)";
+}
+
 bool ReadPayloadHeader(PlayerState& state, FileOpener& opener, ScreenSize screen,
                        PhotoDecoder& decoder) {
     {
@@ -130,7 +140,7 @@ bool ReadPayloadHeader(PlayerState& state, FileOpener& opener, ScreenSize screen
         if (!file) return false;
         if (!ReadHeaderFields(*file, state).usable) return false;
     }  // the file is closed before the buffers are set up
-    if (screen.width < 1 || screen.height < 1) return false;
+    if (!ScreenSizeAllowed(screen.width, screen.height)) return false;
     state.screenWidth = screen.width;
     state.screenHeight = screen.height;
     state.bufferBytes = size_t(state.bytesPerPixel) * size_t(screen.height) * size_t(screen.width);

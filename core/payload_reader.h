@@ -49,6 +49,14 @@ struct ScreenSize {
     int32_t height = 0;
 };
 
+// Every screen, window, monitor and output the players show a show on gets three frames (and
+// its presentation copies) of its size: a size is taken only within the limit of stored frames,
+// kMaxFramePixels, with sides from 1 to kMaxFrameSide, before anything is allocated for it.
+bool ScreenSizeAllowed(int64_t width, int64_t height);
+// The one message for a size beyond that limit: "W x H pixels is more than the player shows
+// (at most 134217728 pixels, such as 16384 x 8192)".
+std::string ScreenTooLarge(int64_t width, int64_t height);
+
 // The player's process-wide settings and frame store. Defaults are the values held before the
 // header is read.
 struct PlayerState {
@@ -91,7 +99,8 @@ struct HeaderReadResult {
 HeaderReadResult ReadHeaderFields(ReadableFile& file, PlayerState& state);
 
 // The player's header read: the fields, then the three screen-size buffers, presentHeader and
-// the decoder's frame surface. True when the header was read completely and the store set up.
+// the decoder's frame surface. True when the header was read completely and the store set up;
+// a screen beyond ScreenSizeAllowed is refused before anything is allocated.
 bool ReadPayloadHeader(PlayerState& state, FileOpener& opener, ScreenSize screen,
                        PhotoDecoder& decoder);
 

@@ -20,7 +20,7 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     wine wine64 wine32:i386
-    xvfb x11-utils xdotool imagemagick
+    xvfb xserver-xephyr x11-utils xdotool imagemagick
     clang libclang-rt-14-dev
     scdoc man-db bash-completion zsh fish desktop-file-utils libxml2-utils dpkg-dev
 )

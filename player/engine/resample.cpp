@@ -1,7 +1,10 @@
 #include "player/engine/resample.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "core/photo_fitting.h"
 
 namespace slide {
 
@@ -10,19 +13,22 @@ size_t PaddedRowBytes(int32_t width) {
     return (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
 }
 
-void Resample(uint8_t* target, const uint8_t* source, int32_t targetWidth, int32_t targetHeight,
-              int32_t sourceWidth, int32_t sourceHeight) {
+void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight, ScreenRect rect,
+                      const uint8_t* source, size_t sourceStride, int32_t sourceWidth, int32_t sourceHeight) {
     if (target == nullptr || source == nullptr) return;
     if (targetWidth < 1 || targetHeight < 1 || sourceWidth < 1 || sourceHeight < 1) return;
-    const int32_t tw = targetWidth, th = targetHeight, sw = sourceWidth, sh = sourceHeight;
+    if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.x > targetWidth - rect.width ||
+        rect.y > targetHeight - rect.height) {
+        return;
+    }
+    const int32_t tw = rect.width, th = rect.height, sw = sourceWidth, sh = sourceHeight;
 
     // The scale factors are the quotients rounded to single precision; the positions are
     // computed in double precision from them: index = trunc(i / factor + 0.5), halves rounding
     // upward.
     const float sx = static_cast<float>(tw) / static_cast<float>(sw);
     const float sy = static_cast<float>(th) / static_cast<float>(sh);
-    const size_t sourceStride = PaddedRowBytes(sw);
-    const size_t targetStride = static_cast<size_t>(tw) * 3;
+    const size_t targetStride = static_cast<size_t>(targetWidth) * 3;
 
     // The source column of a target column is the same in every row: compute it once.
     std::vector<int32_t> columns(static_cast<size_t>(tw));
@@ -30,11 +36,13 @@ void Resample(uint8_t* target, const uint8_t* source, int32_t targetWidth, int32
         columns[size_t(j)] = static_cast<int32_t>(static_cast<double>(j) / static_cast<double>(sx) + 0.5);
     }
 
-    for (int32_t i = 0; i < th; ++i) {  // i counts from the top of the picture
+    // The rectangle's top row is memory row rect.y + th - 1 of the bottom-up target.
+    uint8_t* rectTop = target + static_cast<size_t>(rect.y + th - 1) * targetStride + static_cast<size_t>(rect.x) * 3;
+    for (int32_t i = 0; i < th; ++i) {  // i counts from the top of the rectangle
         const int32_t r = static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(sy) + 0.5);
         if (r >= sh) continue;  // the whole row stays black
         const uint8_t* sourceRow = source + static_cast<size_t>(sh - 1 - r) * sourceStride;
-        uint8_t* targetRow = target + static_cast<size_t>(th - 1 - i) * targetStride;
+        uint8_t* targetRow = rectTop - static_cast<size_t>(i) * targetStride;
         for (int32_t j = 0; j < tw; ++j) {
             const int32_t c = columns[size_t(j)];
             if (c >= sw) continue;
@@ -47,24 +55,39 @@ void Resample(uint8_t* target, const uint8_t* source, int32_t targetWidth, int32
     }
 }
 
+void Resample(uint8_t* target, const uint8_t* source, int32_t targetWidth, int32_t targetHeight,
+              int32_t sourceWidth, int32_t sourceHeight) {
+    ResampleIntoRect(target, targetWidth, targetHeight, ScreenRect{0, 0, targetWidth, targetHeight}, source,
+                     PaddedRowBytes(sourceWidth), sourceWidth, sourceHeight);
+}
+
 void Resample(FrameBuffer& target, const uint8_t* source, int32_t sourceWidth,
               int32_t sourceHeight) {
     if (target.Empty()) return;
     Resample(target.Data(), source, target.Width(), target.Height(), sourceWidth, sourceHeight);
 }
 
-void CopyPaddedRows(uint8_t* target, const uint8_t* source, int32_t width, int32_t height) {
-    if (target == nullptr || source == nullptr || width < 1 || height < 1) return;
+namespace {
+
+// Memory row r of `source` (rows `sourceStride` bytes apart) to memory row r of the packed
+// `target`, width x 3 bytes each; one block copy when the rows lie back to back.
+void CopyRows(uint8_t* target, const uint8_t* source, size_t sourceStride, int32_t width, int32_t height) {
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    const size_t stride = PaddedRowBytes(width);
-    if (stride == rowBytes) {
+    if (sourceStride == rowBytes) {
         std::memcpy(target, source, rowBytes * static_cast<size_t>(height));
         return;
     }
     for (int32_t r = 0; r < height; ++r) {
-        std::memcpy(target + static_cast<size_t>(r) * rowBytes, source + static_cast<size_t>(r) * stride,
+        std::memcpy(target + static_cast<size_t>(r) * rowBytes, source + static_cast<size_t>(r) * sourceStride,
                     rowBytes);
     }
+}
+
+}  // namespace
+
+void CopyPaddedRows(uint8_t* target, const uint8_t* source, int32_t width, int32_t height) {
+    if (target == nullptr || source == nullptr || width < 1 || height < 1) return;
+    CopyRows(target, source, PaddedRowBytes(width), width, height);
 }
 
 void StretchPicture(uint8_t* surface, int32_t surfaceWidth, int32_t surfaceHeight,
@@ -91,13 +114,28 @@ void StretchPicture(uint8_t* surface, int32_t surfaceWidth, int32_t surfaceHeigh
     }
 }
 
-void CopyOrResample(FrameBuffer& target, const uint8_t* source, int32_t sourceWidth,
-                    int32_t sourceHeight) {
-    if (target.Empty()) return;
-    if (target.Width() == sourceWidth && target.Height() == sourceHeight) {
-        CopyPaddedRows(target.Data(), source, sourceWidth, sourceHeight);
+ScreenRect FitOnScreen(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth, int32_t areaHeight) {
+    if (frameWidth < 1 || frameHeight < 1 || areaWidth < 1 || areaHeight < 1) return {};
+    const builder::PhotoFit fit =
+        builder::ComputeFit(uint32_t(frameWidth), uint32_t(frameHeight), areaWidth, areaHeight);
+    if (areaWidth - fit.width <= 1 && areaHeight - fit.height <= 1) return {0, 0, areaWidth, areaHeight};
+    // A frame far narrower or flatter than the area keeps one column or row rather than none.
+    const int32_t w = std::max(fit.width, 1), h = std::max(fit.height, 1);
+    return {(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
+
+void FitFrameToScreen(FrameBuffer& target, const uint8_t* source, size_t sourceStride, int32_t sourceWidth,
+                      int32_t sourceHeight) {
+    if (target.Empty() || source == nullptr || sourceWidth < 1 || sourceHeight < 1) return;
+    if (sourceStride < static_cast<size_t>(sourceWidth) * 3) return;
+    const ScreenRect rect = FitOnScreen(sourceWidth, sourceHeight, target.Width(), target.Height());
+    if (rect.width == sourceWidth && rect.height == sourceHeight && rect.width == target.Width() &&
+        rect.height == target.Height()) {
+        // The whole target, at the source's own size.
+        CopyRows(target.Data(), source, sourceStride, sourceWidth, sourceHeight);
     } else {
-        Resample(target, source, sourceWidth, sourceHeight);
+        ResampleIntoRect(target.Data(), target.Width(), target.Height(), rect, source, sourceStride, sourceWidth,
+                         sourceHeight);
     }
 }
 

@@ -42,9 +42,36 @@ void StretchPicture(uint8_t* surface, int32_t surfaceWidth, int32_t surfaceHeigh
                     const uint8_t* picture, ptrdiff_t pictureStride, uint32_t pictureBytesPerPixel,
                     uint32_t pictureWidth, uint32_t pictureHeight);
 
-// What the decoder does with a drawn surface: the same-size copy when `target` has the
-// surface's size, otherwise Resample.
-void CopyOrResample(FrameBuffer& target, const uint8_t* source, int32_t sourceWidth,
-                    int32_t sourceHeight);
+// A rectangle of a bottom-up picture: its lower-left corner (y counted from the bottom row)
+// and its size.
+struct ScreenRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Where a frame of frameWidth x frameHeight is shown on an area of areaWidth x areaHeight (a
+// screen, a window, a monitor, the preview): inside it with its proportions kept, centred, by
+// the rule the builder fits photos with (ComputeFit). A fitted rectangle that leaves at most
+// one row or column of the area uncovered is the same shape up to rounding (1920 x 1080 on
+// 1366 x 768 fits 1365 x 768): it is widened to the whole area, so such screens show every
+// pixel as a plain resample to the area does. Fitted sides are at least 1. All sides >= 1.
+ScreenRect FitOnScreen(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth, int32_t areaHeight);
+
+// Nearest-neighbour scaling, by the rule of Resample, of the bottom-up `source`
+// (sourceWidth x sourceHeight, rows `sourceStride` bytes apart) into the rectangle `rect` of
+// the packed bottom-up `target` (targetWidth x targetHeight); the mapping is anchored at the
+// rectangle's top-left corner. Nothing outside the rectangle is written. Nothing happens when
+// a side is below 1, a pointer is null or the rectangle does not lie inside the target.
+void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight, ScreenRect rect,
+                      const uint8_t* source, size_t sourceStride, int32_t sourceWidth, int32_t sourceHeight);
+
+// Shows the bottom-up `source` (rows `sourceStride` bytes apart) in `target` as the player
+// shows a frame on a screen of the target's size: inside FitOnScreen's rectangle, copied row
+// for row when that is the whole target at the source's own size, resampled otherwise. The
+// bars around the rectangle are not written: they keep the caller's black.
+void FitFrameToScreen(FrameBuffer& target, const uint8_t* source, size_t sourceStride, int32_t sourceWidth,
+                      int32_t sourceHeight);
 
 }  // namespace slide

@@ -150,25 +150,33 @@ int PlayInHostWindow(const std::string& file, std::optional<uint32_t> windowId, 
     int32_t width = attributes.width, height = attributes.height;
     std::unique_ptr<HostImage> image;
     std::unique_ptr<HostShow> show;
-    auto startAtSize = [&]() -> bool {
+    // The show at the window's size. A size beyond the frame limit, or one whose frames this
+    // machine cannot hold, is said once and shows black: the host keeps its window and the
+    // show starts again when the window changes to a size that can be drawn.
+    auto startAtSize = [&]() {
         show.reset();  // the worker ends before its image goes
-        image = std::make_unique<HostImage>(display, attributes.visual, attributes.depth, width, height);
+        image.reset();
         std::string problem;
         std::unique_ptr<Show> opened = OpenShow(file, Size{width, height}, problem);
-        if (!image->Ok() || !opened) {
-            err << "slideplayer play: " << (opened ? "no image of " + std::to_string(width) + " x " +
-                                                         std::to_string(height) + " pixels can be made"
-                                                   : problem)
-                << "\n";
-            return false;
+        if (opened) {
+            image = std::make_unique<HostImage>(display, attributes.visual, attributes.depth, width, height);
+            if (!image->Ok()) {
+                problem = "no image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels can be made";
+                image.reset();
+                opened.reset();
+            }
+        }
+        if (!opened) {
+            err << "slideplayer play: " << problem << "; the window stays black\n";
+            return;
         }
         show = std::make_unique<HostShow>(std::move(opened), *image);
         show->Start();
-        return true;
     };
-    if (!startAtSize()) return 1;
+    startAtSize();
 
     bool painted = false;
+    bool blackened = false;  // the window has been painted black since the show was stopped
     while (gEndRequested == 0) {
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         poll(&fd, 1, 10);
@@ -191,8 +199,18 @@ int PlayInHostWindow(const std::string& file, std::optional<uint32_t> windowId, 
         if ((newWidth != width || newHeight != height) && newWidth > 0 && newHeight > 0) {
             width = newWidth;
             height = newHeight;
-            if (!startAtSize()) return 1;
+            startAtSize();
             painted = false;
+            blackened = false;
+        }
+        if (!show) {
+            if (repaint || !blackened) {
+                XSetForeground(display, gc, 0);  // black in every true-colour visual
+                XFillRectangle(display, window, gc, 0, 0, unsigned(width), unsigned(height));
+                XFlush(display);
+                blackened = true;
+            }
+            continue;
         }
         {
             std::lock_guard<std::mutex> guard(show->lock.Mutex());

@@ -47,7 +47,7 @@ bool NativePhotoDecoder::DecodePhoto(const uint8_t* bytes, size_t count, FrameBu
 
     StretchPicture(surface_.data(), frameWidth_, frameHeight_, image.pixels.data(),
                    static_cast<ptrdiff_t>(image.Stride()), 4, image.width, image.height);
-    CopyOrResample(target, surface_.data(), frameWidth_, frameHeight_);
+    FitFrameToScreen(target, surface_.data(), PaddedRowBytes(frameWidth_), frameWidth_, frameHeight_);
     return true;
 }
 

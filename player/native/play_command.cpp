@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "player/engine/render_loop.h"
+#include "player/engine/resample.h"
 #include "player/engine/step_pool.h"
 #include "player/native/command_line.h"
 #include "player/native/host_window.h"
@@ -30,8 +31,9 @@ const char kPlayUsage[] =
     "  --file FILE    the screen saver, as an option (for hosts that configure their savers\n"
     "                 through options only)\n"
     "  --window WxH   in a window of W x H pixels (default: a window of the size the photos\n"
-    "                 were stored at); photos are resampled to it\n"
-    "  --fullscreen   over the whole display, at the display's size\n"
+    "                 were stored at, made smaller to fit the display's work area); the\n"
+    "                 photos are fitted to it with their proportions kept, on black\n"
+    "  --fullscreen   over the whole display the window is on, at that display's size\n"
     "  --window-id ID inside the existing X window ID (decimal or 0x hexadecimal), as the\n"
     "                 window of a screen-saver host: the show takes the window's size and\n"
     "                 follows it, input is left to the host, SIGTERM or SIGINT ends it\n"
@@ -116,15 +118,21 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return usageError("--window must be WIDTHxHEIGHT with sides from 1 to " +
                               std::to_string(kMaxFrameSide) + ", not '" + options["--window"] + "'");
         }
+        if (!ScreenSizeAllowed(size->width, size->height)) {
+            return usageError("--window " + ScreenTooLarge(size->width, size->height));
+        }
     }
     const std::string& file = parsed.positional[0];
+    Size stored;  // the size the photos were stored at
     {
         // Reported before any window opens.
         std::string problem;
-        if (!OpenShow(file, Size{1, 1}, problem)) {
+        const std::unique_ptr<Show> probe = OpenShow(file, Size{1, 1}, problem);
+        if (!probe) {
             err << "slideplayer play: " << problem << "\n";
             return 1;
         }
+        stored = Size{probe->state.frameWidth, probe->state.frameHeight};
     }
 
     // Without a window system SDL falls back to drawing off screen, where nobody could see
@@ -146,13 +154,34 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "slideplayer play: cannot open the display: no window system answered\n";
         return 1;
     }
+    const std::string title = "slideplayer: " + std::filesystem::path(file).filename().string();
+    SdlScreen screen;
     if (fullscreen) {
+        // The window covers the display it is made on, at that display's size.
+        if (!screen.Open(title, stored.width, stored.height, SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            err << "slideplayer play: cannot open a full-screen window: " << SDL_GetError() << "\n";
+            return 1;
+        }
         SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        const int display = screen.DisplayIndex();
+        if (display < 0 || SDL_GetDesktopDisplayMode(display, &mode) != 0) {
             err << "slideplayer play: cannot read the display size: " << SDL_GetError() << "\n";
             return 1;
         }
+        if (!ScreenSizeAllowed(mode.w, mode.h)) {
+            err << "slideplayer play: a display of " << ScreenTooLarge(mode.w, mode.h) << "\n";
+            return 1;
+        }
         size = Size{mode.w, mode.h};
+    } else if (!size) {
+        // The default window has the stored size, fitted into the display's work area when it
+        // is larger (proportions kept).
+        SDL_Rect work;
+        if (SDL_GetDisplayUsableBounds(0, &work) == 0 && work.w > 0 && work.h > 0 &&
+            (stored.width > work.w || stored.height > work.h)) {
+            const ScreenRect fit = FitOnScreen(stored.width, stored.height, work.w, work.h);
+            size = Size{fit.width, fit.height};
+        }
     }
     std::unique_ptr<Show> show = OpenShow(file, size, error);
     if (!show) {
@@ -160,9 +189,7 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     PlayerState& state = show->state;
-    const std::string title = "slideplayer: " + std::filesystem::path(file).filename().string();
-    SdlScreen screen;
-    if (!screen.Open(title, state.screenWidth, state.screenHeight, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)) {
+    if (!fullscreen && !screen.Open(title, state.screenWidth, state.screenHeight, 0)) {
         err << "slideplayer play: cannot open a window of " << state.screenWidth << " x "
             << state.screenHeight << ": " << SDL_GetError() << "\n";
         return 1;

@@ -237,6 +237,9 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
             return usageError("--size must be WIDTHxHEIGHT with sides from 1 to " +
                               std::to_string(kMaxFrameSide) + ", not '" + options["--size"] + "'");
         }
+        if (!ScreenSizeAllowed(size->width, size->height)) {
+            return usageError("--size " + ScreenTooLarge(size->width, size->height));
+        }
     }
     std::optional<double> seconds;
     if (options.count("--seconds")) {

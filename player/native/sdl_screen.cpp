@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "player/native/upright_pixels.h"
 
@@ -15,9 +16,15 @@ constexpr uint32_t kFrameFormat = SDL_BYTEORDER == SDL_LIL_ENDIAN ? SDL_PIXELFOR
 }  // namespace
 
 void SharedFramePresenter::PresentFrame(const FrameBuffer& buffer) {
+    // Called on the render loop's thread: a frame this machine cannot hold is not shown (the
+    // window keeps the last one) rather than ending the program.
+    try {
+        upright_.resize(size_t(buffer.Width()) * 4 * size_t(buffer.Height()));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     width_ = buffer.Width();
     height_ = buffer.Height();
-    upright_.resize(size_t(Pitch()) * size_t(height_));
     CopyUpright32(buffer, upright_.data(), size_t(Pitch()), width_, height_);
     fresh_ = true;
 }

@@ -51,6 +51,8 @@ public:
     bool Open(const std::string& title, int32_t width, int32_t height, uint32_t flags);
     // Copies the presenter's frame into the window surface (with the frame lock held).
     void Upload(const SharedFramePresenter& frame);
+    // The display the window is on; -1 when SDL cannot tell.
+    int DisplayIndex() const { return window_ ? SDL_GetWindowDisplayIndex(window_) : -1; }
     // Shows the window surface.
     void Present();
     // Black until the first photo arrives.

@@ -21,6 +21,10 @@ std::unique_ptr<Show> OpenShow(const std::string& path, std::optional<Size> scre
         }
         if (!screen) screen = Size{probe.frameWidth, probe.frameHeight};
     }
+    if (!ScreenSizeAllowed(screen->width, screen->height)) {
+        error = path + ": a screen of " + ScreenTooLarge(screen->width, screen->height);
+        return nullptr;
+    }
     if (!ReadPayloadHeader(show->state, show->opener, ScreenSize{screen->width, screen->height},
                            show->decoder)) {
         error = path + ": the frames of " + std::to_string(screen->width) + " x " +

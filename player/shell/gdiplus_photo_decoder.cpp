@@ -138,7 +138,7 @@ bool GdiplusPhotoDecoder::DrawIntoFrameSurface(void* image) {
 }
 
 void GdiplusPhotoDecoder::CopyToTarget(FrameBuffer& target) const {
-    CopyOrResample(target, frameBits_, frameWidth_, frameHeight_);
+    FitFrameToScreen(target, frameBits_, frameStride_, frameWidth_, frameHeight_);
 }
 
 }  // namespace slide::shell

@@ -1,7 +1,8 @@
 #pragma once
 // Decodes stored photos (JPEG, BMP, PNG and whatever else GDI+ reads) into screen-size frames:
 // the picture is drawn upright into the frame-size surface, whose pixels are then copied to the
-// target, or resampled when the player's screen has another size than the stored frames.
+// target, or fitted to the player's screen (proportions kept, on black) when it has another
+// size than the stored frames.
 
 #include <windows.h>
 

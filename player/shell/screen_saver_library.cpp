@@ -76,6 +76,13 @@ int RunPreview(HINSTANCE instance, HWND parent) {
     return RunMessageLoop();
 }
 
+RECT VirtualScreen() {
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (w < 1 || h < 1) return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return RECT{x, y, x + w, y + h};
+}
+
 int RunFullScreen(HINSTANCE instance) {
     // One full-screen saver at a time: a second start while one is showing does nothing.
     if (FindWindowW(kWindowClass, kFullScreenTitle)) return 0;
@@ -83,10 +90,11 @@ int RunFullScreen(HINSTANCE instance) {
     if (!RegisterSaverClass(instance)) return 1;
     GetCursorPos(&startCursor);
     closing = false;
+    // The window covers every monitor: the whole virtual screen (with one monitor, the screen).
+    const RECT area = VirtualScreen();
     HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, kFullScreenTitle,
-                                  WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                  GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance,
-                                  nullptr);
+                                  WS_POPUP | WS_VISIBLE, area.left, area.top, area.right - area.left,
+                                  area.bottom - area.top, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
     hMainWindow = window;
     SetForegroundWindow(window);

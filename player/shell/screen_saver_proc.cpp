@@ -62,6 +62,9 @@ void OnCreate(HWND window) {
 
     const ScreenSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     ReadPayloadHeader(s.state, s.opener, screen, s.decoder);
+    // Full screen, the window covers every monitor; the show is rendered at the primary one's
+    // size and the others show it fitted to theirs.
+    if (!fChildPreview) s.presenter.SetMonitors(ReadMonitorLayout(window));
     // The surface holds presented frames for the preview, so it has the screen size.
     CreateMemorySurface(s.memorySurface, window, s.state.screenWidth, s.state.screenHeight);
     ResetSchedule(s.schedule);

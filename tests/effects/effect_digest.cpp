@@ -1,11 +1,13 @@
 // Prints a digest of every effect's output over a fixed set of frame sizes and progress
-// values. The Linux and the 32-bit Windows builds must print the same lines: the effects are
-// defined to the byte on every platform. compare_effect_digests.sh runs both and compares.
+// values, and of stored frames shown on screens of other sizes and shapes. The Linux and the
+// 32-bit Windows builds must print the same lines: the effects and the fitting onto the screen
+// are defined to the byte on every platform. compare_effect_digests.sh runs both and compares.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "player/engine/player_random.h"
+#include "player/engine/resample.h"
 #include "player/engine/transition_effect.h"
 #include "tests/effects/test_frames.h"
 
@@ -48,6 +50,24 @@ int main() {
                 std::printf("effect %2d %5dx%-5d elapsed %.7f %016llx\n", number, size.w, size.h,
                             e, static_cast<unsigned long long>(d));
             }
+        }
+    }
+
+    // Stored frames on screens, windows and previews of the same and of other shapes, from the
+    // decoders' padded surface.
+    const Size frames[] = {{1920, 1080}, {1366, 768}, {1024, 768}, {641, 479}};
+    const Size screens[] = {{1280, 1024}, {1280, 800}, {1366, 768}, {1024, 768}, {768, 1366},
+                            {160, 120},   {1920, 1080}, {97, 61},  {1, 1}};
+    for (const Size& frame : frames) {
+        std::vector<uint8_t> surface = slide::test::RandomFrame(frame.w, frame.h, 3);
+        surface.resize(slide::PaddedRowBytes(frame.w) * size_t(frame.h));
+        for (const Size& screen : screens) {
+            slide::FrameBuffer target(screen.w, screen.h);
+            slide::FitFrameToScreen(target, surface.data(), slide::PaddedRowBytes(frame.w), frame.w, frame.h);
+            const std::vector<uint8_t> bytes(target.Data(), target.Data() + target.ByteSize());
+            const slide::ScreenRect r = slide::FitOnScreen(frame.w, frame.h, screen.w, screen.h);
+            std::printf("fit %5dx%-5d on %5dx%-5d at %d,%d %dx%d %016llx\n", frame.w, frame.h, screen.w, screen.h,
+                        r.x, r.y, r.width, r.height, static_cast<unsigned long long>(Fnv1a(bytes)));
         }
     }
     return 0;

@@ -178,27 +178,129 @@ TEST(ResampleTest, SameSizeCopySkipsTheRowPadding) {
                 EXPECT_EQ(p->top, i);
             }
         }
-        // Through the decoder's entry point: the copy for the same size.
+        // Through the decoders' entry point: the copy for the same size.
         FrameBuffer viaDecoder(w, h);
         viaDecoder.Clear();
-        CopyOrResample(viaDecoder, s.bytes.data(), w, h);
+        FitFrameToScreen(viaDecoder, s.bytes.data(), s.stride, w, h);
         EXPECT_EQ(Bytes(viaDecoder), Bytes(target));
     }
     EXPECT_EQ(PaddedRowBytes(1366), 4100u);
     EXPECT_EQ(PaddedRowBytes(1024), 3072u);
 }
 
-TEST(ResampleTest, DecoderEntryPointResamplesOtherSizes) {
-    const Surface s = PositionSurface(37, 21);
-    // Either side differing is another size: only both equal take the copy.
-    const int32_t sizes[][2] = {{50, 30}, {37, 30}, {37, 12}, {50, 21}, {20, 21}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1]);
-        FrameBuffer target(size[0], size[1]);
-        target.Clear();
-        CopyOrResample(target, s.bytes.data(), 37, 21);
-        EXPECT_EQ(Bytes(target), ReferenceResample(s, size[0], size[1], 0));
+TEST(FitOnScreen, KeepsTheFrameProportionsCentredAndTakesTheSameShapeAsTheWholeArea) {
+    struct Case {
+        int32_t fw, fh, aw, ah;
+        ScreenRect rect;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1920, 1080, {0, 0, 1920, 1080}},  // the frame's own screen
+        {1024, 768, 800, 600, {0, 0, 800, 600}},       // the same shape, smaller
+        {1920, 1080, 1366, 768, {0, 0, 1366, 768}},    // fits 1365 x 768: one column short
+        {1366, 768, 1920, 1080, {0, 0, 1920, 1080}},   // fits 1920 x 1079: one row short
+        {1920, 1080, 1280, 1024, {0, 152, 1280, 720}},  // a 5:4 screen: bars above and below
+        {1920, 1080, 1280, 800, {0, 40, 1280, 720}},    // 16:10
+        {1280, 800, 1280, 1024, {0, 112, 1280, 800}},
+        {1360, 768, 1920, 1080, {4, 0, 1912, 1080}},    // two columns short: narrower
+        {1080, 1920, 1920, 1080, {656, 0, 607, 1080}},  // a portrait frame on a landscape screen
+        {1024, 768, 1920, 1080, {240, 0, 1440, 1080}},  // 4:3 on 16:9: bars left and right
+        {100, 50, 102, 50, {1, 0, 100, 50}},            // the frame's own size, centred
+        {1920, 1080, 160, 120, {0, 15, 160, 90}},       // the preview
+        {1366, 768, 160, 120, {0, 15, 160, 89}},
+        {1024, 768, 160, 120, {0, 0, 160, 120}},
+        {1, 1, 160, 120, {20, 0, 120, 120}},            // one pixel
+        {1920, 1080, 1, 1, {0, 0, 1, 1}},
+        {1, 1, 1, 1, {0, 0, 1, 1}},
+        {1, 1000, 5, 2, {2, 0, 1, 2}},                  // fits 0 x 2: one column is kept
+        {1000, 1, 2, 5, {0, 2, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fw << "x" << c.fh << " on " << c.aw << "x" << c.ah);
+        const ScreenRect r = FitOnScreen(c.fw, c.fh, c.aw, c.ah);
+        EXPECT_EQ(r.x, c.rect.x);
+        EXPECT_EQ(r.y, c.rect.y);
+        EXPECT_EQ(r.width, c.rect.width);
+        EXPECT_EQ(r.height, c.rect.height);
     }
+}
+
+// The player's picture on a letterboxed screen, written out plainly: inside the hand-worked
+// rectangle (x, y from the bottom, w x h) the nearest-neighbour rule with the rectangle's own
+// scale factors, anchored at its top-left corner; `fill` everywhere else.
+std::vector<uint8_t> ReferenceFitted(const Surface& s, int32_t tw, int32_t th, ScreenRect rect, uint8_t fill) {
+    std::vector<uint8_t> out(size_t(tw) * size_t(th) * 3, fill);
+    const float sx = float(double(rect.width) / double(s.width));
+    const float sy = float(double(rect.height) / double(s.height));
+    for (int32_t top = 0; top < th; ++top) {
+        const int32_t memoryRow = th - 1 - top;
+        const int32_t i = top - (th - rect.y - rect.height);  // row inside the rectangle, from its top
+        if (i < 0 || i >= rect.height) continue;
+        const int32_t r = int32_t(double(i) / double(sy) + 0.5);
+        for (int32_t x = rect.x; x < rect.x + rect.width; ++x) {
+            const int32_t c = int32_t(double(x - rect.x) / double(sx) + 0.5);
+            if (c >= s.width || r >= s.height) continue;
+            for (int b = 0; b < 3; ++b) {
+                out[size_t(memoryRow) * size_t(tw) * 3 + size_t(x) * 3 + b] =
+                    s.bytes[size_t(s.height - 1 - r) * s.stride + size_t(c) * 3 + b];
+            }
+        }
+    }
+    return out;
+}
+
+TEST(FitFrameToScreen, LetterboxesOtherShapesAndKeepsTheSameShapeAsAPlainResample) {
+    struct Case {
+        int32_t sw, sh, tw, th;
+        ScreenRect rect;  // worked by hand
+    };
+    const Case cases[] = {
+        {192, 108, 128, 102, {0, 15, 128, 72}},    // 16:9 on 5:4, reduced
+        {192, 108, 400, 400, {0, 87, 400, 225}},   // enlarged into a square
+        {108, 192, 192, 108, {66, 0, 60, 108}},    // portrait on landscape: 108 x 108 / 192 = 60.75
+        {40, 30, 160, 90, {20, 0, 120, 90}},       // 4:3 on 16:9, factor 3
+        {37, 21, 41, 21, {2, 0, 37, 21}},          // own size, centred, bars of 2 columns
+        {1, 1, 7, 3, {2, 0, 3, 3}},                // one pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " on " << c.tw << "x" << c.th);
+        const Surface s = PositionSurface(c.sw, c.sh);
+        for (const uint8_t fill : {uint8_t{0}, uint8_t{0x5A}}) {  // bars keep what the caller put there
+            FrameBuffer target(c.tw, c.th);
+            std::fill(target.Data(), target.Data() + target.ByteSize(), fill);
+            FitFrameToScreen(target, s.bytes.data(), s.stride, c.sw, c.sh);
+            ASSERT_EQ(Bytes(target), ReferenceFitted(s, c.tw, c.th, c.rect, fill));
+        }
+        // The photo's top-left pixel lands at the rectangle's top-left corner.
+        FrameBuffer target(c.tw, c.th);
+        target.Clear();
+        FitFrameToScreen(target, s.bytes.data(), s.stride, c.sw, c.sh);
+        const auto first = SourceOf(target, c.rect.x, c.th - c.rect.y - c.rect.height);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->column, 0);
+        EXPECT_EQ(first->top, 0);
+    }
+    // The same shape up to a row or column: exactly the plain resample over the whole screen,
+    // and the plain copy at the frame's own size (also from packed rows, as monitors use).
+    const int32_t same[][4] = {{192, 108, 137, 77}, {137, 77, 192, 108}, {37, 21, 50, 28}, {37, 21, 37, 21},
+                               {64, 48, 48, 36}};
+    for (const auto& z : same) {
+        SCOPED_TRACE(::testing::Message() << z[0] << "x" << z[1] << " on " << z[2] << "x" << z[3]);
+        const Surface s = PositionSurface(z[0], z[1]);
+        FrameBuffer target(z[2], z[3]);
+        target.Clear();
+        FitFrameToScreen(target, s.bytes.data(), s.stride, z[0], z[1]);
+        EXPECT_EQ(Bytes(target), ReferenceResample(s, z[2], z[3], 0));
+    }
+    const Surface odd = PositionSurface(37, 21);
+    FrameBuffer packed(37, 21);
+    CopyPaddedRows(packed.Data(), odd.bytes.data(), 37, 21);
+    FrameBuffer fromPacked(50, 40);
+    fromPacked.Clear();
+    FitFrameToScreen(fromPacked, packed.Data(), packed.RowBytes(), 37, 21);
+    FrameBuffer fromPadded(50, 40);
+    fromPadded.Clear();
+    FitFrameToScreen(fromPadded, odd.bytes.data(), odd.stride, 37, 21);
+    EXPECT_EQ(Bytes(fromPacked), Bytes(fromPadded));
 }
 
 // A top-down picture of `bytesPerPixel`-byte pixels whose blue, green and red name the

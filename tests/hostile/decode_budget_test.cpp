@@ -261,13 +261,13 @@ TEST(HostilePayload, GiantFrameIsRefusedByRenderBeforeAnyBufferIsAllocated) {
     const std::vector<uint8_t> file = ShowFile(32768, 21845, {{0xFF, 0xD8, 0xFF, 0xD9}});
     ASSERT_LT(file.size(), 1000u);
     WriteFile(dir / "giant.scr", file);
-    // At the small output size and at the frame's own size alike.
-    for (const char* size : {"64x48", "32768x21845"}) {
-        const ChildResult r = RunProgramInChild(
-            SLIDEPLAYER_PATH,
-            {"render", (dir / "giant.scr").string(), "--out", (dir / "frames").string(), "--size", size,
-             "--seconds", "1"},
-            (dir / "output.txt").string());
+    // At a small output size and at the default, the frame's own size, alike (a --size of the
+    // frame's size is refused as a size already).
+    for (const std::string size : {"64x48", ""}) {
+        std::vector<std::string> args = {"render", (dir / "giant.scr").string(), "--out", (dir / "frames").string(),
+                                         "--seconds", "1"};
+        if (!size.empty()) args.insert(args.end(), {"--size", size});
+        const ChildResult r = RunProgramInChild(SLIDEPLAYER_PATH, args, (dir / "output.txt").string());
         ASSERT_TRUE(r.exited) << size;
         EXPECT_NE(r.exitCode, 0) << size;
         EXPECT_NE(r.text.find("frame size 32768 x 21845 has more pixels than any screen"), std::string::npos)

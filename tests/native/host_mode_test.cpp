@@ -49,7 +49,7 @@ FrameBuffer Noise(uint32_t seed) {
 }
 
 // The photo as the player puts it on a screen of width x height: drawn on the frame-size
-// surface (bottom-up rows padded to 4 bytes), then resampled by the engine.
+// surface (bottom-up rows padded to 4 bytes), then fitted to the screen by the engine.
 FrameBuffer OnScreen(const FrameBuffer& photo, int32_t width, int32_t height) {
     std::vector<uint8_t> surface(PaddedRowBytes(photo.Width()) * size_t(photo.Height()));
     for (int32_t y = 0; y < photo.Height(); ++y) {
@@ -57,7 +57,7 @@ FrameBuffer OnScreen(const FrameBuffer& photo, int32_t width, int32_t height) {
     }
     FrameBuffer screen(width, height);
     screen.Clear();
-    Resample(screen, surface.data(), photo.Width(), photo.Height());
+    FitFrameToScreen(screen, surface.data(), PaddedRowBytes(photo.Width()), photo.Width(), photo.Height());
     return screen;
 }
 

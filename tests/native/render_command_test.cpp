@@ -290,7 +290,7 @@ TEST_F(RenderCommand, ScreenSizeResamplesTheStoredFrame) {
         }
         FrameBuffer expected(c.width, c.height);
         expected.Clear();
-        CopyOrResample(expected, surface.data(), 15, 10);
+        FitFrameToScreen(expected, surface.data(), PaddedRowBytes(15), 15, 10);
         const std::vector<FrameLine> lines = FrameLines(r.out);
         ASSERT_EQ(lines.size(), 1u) << r.out;  // photo 0, then the hold outlasts 0.5 s
         EXPECT_TRUE(SameFrame(ReadFrame(lines[0].path), expected));

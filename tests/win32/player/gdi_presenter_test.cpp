@@ -1,9 +1,11 @@
 // Presentation on real windows: full-screen frames of every row padding reach the window
-// unsheared and without stray bytes; the preview goes through the memory surface to 160 x 120.
+// unsheared and without stray bytes; other monitors show the frame fitted to their size; the
+// preview goes through the memory surface into 160 x 120 with the screen's proportions kept.
 
 #include <gtest/gtest.h>
 
 #include "core/payload_reader.h"
+#include "player/engine/resample.h"
 #include "player/shell/gdi_presenter.h"
 #include "tests/win32/player/win_test_util.h"
 
@@ -101,6 +103,63 @@ TEST(GdiPresenterTest, PreviewKeepsTheFrameInTheMemorySurfaceAndShowsIt160x120) 
     EXPECT_EQ(PixelRgb(shot, 80, 120), background);
     EXPECT_NE(PixelRgb(shot, 159, 119), background);
     SaveScreenshot(shot, L"present_preview");
+    shell::ReleaseMemorySurface(surface);
+}
+
+TEST(GdiPresenterTest, OtherMonitorsShowTheFrameFittedToTheirOwnSize) {
+    // One window standing in for a virtual screen of three monitors: the primary one at
+    // (20, 10), one of the same size and one of another shape beside it.
+    const int sw = 160, sh = 120;
+    const PlayerState state = ScreenOf(sw, sh);
+    HostWindow window(0, 0, 620, 260, true);
+    shell::MemorySurface unused;
+    GdiPresenter presenter(window.Handle(), state, unused, false);
+    shell::MonitorLayout layout;
+    layout.primaryOrigin = POINT{20, 10};
+    const RECT same{200, 10, 200 + sw, 10 + sh};
+    const RECT wide{380, 20, 380 + 230, 20 + 90};  // 230 x 90: the picture fits 120 x 90
+    layout.others = {same, wide, RECT{0, 0, 16385, 8192}};  // the last is past the frame limit
+    presenter.SetMonitors(layout);
+    const FrameBuffer frame = PatternFrame(sw, sh, 5);
+    FrameBuffer fitted(230, 90);
+    FitFrameToScreen(fitted, frame.Data(), frame.RowBytes(), sw, sh);
+    ASSERT_EQ(FitOnScreen(sw, sh, 230, 90).x, 55);
+    ASSERT_FALSE(AllBlack(fitted));
+    presenter.PresentFrame(frame);
+    FrameBuffer primary, second, third;
+    EXPECT_TRUE(WaitUntil([&] {
+        primary = CaptureScreen(RECT{20, 10, 20 + sw, 10 + sh});
+        second = CaptureScreen(same);
+        third = CaptureScreen(wide);
+        return SameFrame(primary, frame) && SameFrame(second, frame) && SameFrame(third, fitted);
+    }, 5000)) << "differences " << MaxDifference(primary, frame) << " " << MaxDifference(second, frame) << " "
+              << MaxDifference(third, fitted);
+    SaveScreenshot(CaptureScreen(RECT{0, 0, 620, 260}), L"present_three_monitors");
+}
+
+TEST(GdiPresenterTest, PreviewOfAWideScreenKeepsItsProportionsOnBlack) {
+    const int sw = 320, sh = 180;  // 16:9 into the 4:3 preview: 160 x 90 from row 15
+    const PlayerState state = ScreenOf(sw, sh);
+    HostWindow window(50, 40, 200, 150, true);
+    shell::MemorySurface surface;
+    ASSERT_TRUE(shell::CreateMemorySurface(surface, window.Handle(), sw, sh));
+    GdiPresenter presenter(window.Handle(), state, surface, true);
+    const uint32_t colours[4] = {0xD03030, 0x30B050, 0x3050D0, 0xE0D030};
+    presenter.PresentFrame(QuadrantFrame(sw, sh, colours));
+    FrameBuffer shot;
+    auto shown = [&] {
+        shot = CaptureScreen(RECT{50, 40, 250, 190});
+        return PixelRgb(shot, 40, 20) == colours[0] && PixelRgb(shot, 120, 20) == colours[1] &&
+               PixelRgb(shot, 40, 100) == colours[2] && PixelRgb(shot, 120, 100) == colours[3];
+    };
+    EXPECT_TRUE(WaitUntil(shown, 5000));
+    // Black bars above and below the picture, inside the 160 x 120 area.
+    for (int x : {0, 80, 159}) {
+        for (int y : {0, 14, 105, 119}) EXPECT_EQ(PixelRgb(shot, x, y), 0u) << x << "," << y;
+        EXPECT_NE(PixelRgb(shot, x, 15), 0u) << x;
+        EXPECT_NE(PixelRgb(shot, x, 104), 0u) << x;
+    }
+    SaveScreenshot(shot, L"present_preview_wide");
     shell::ReleaseMemorySurface(surface);
 }
 

@@ -113,7 +113,8 @@ TEST_F(DecoderTest, FramesOfAnotherSizeAreResampledToTheScreen) {
         const std::vector<uint8_t> png = Encode(photo, Format::Png);
         FrameBuffer expected(c.screenW, c.screenH);
         const std::vector<uint8_t> surface = Padded(photo);
-        Resample(expected.Data(), surface.data(), c.screenW, c.screenH, c.frameW, c.frameH);
+        expected.Clear();
+        FitFrameToScreen(expected, surface.data(), PaddedRowBytes(c.frameW), c.frameW, c.frameH);
         // The memory surface holds the last presented frame for the preview: decoding draws
         // through it but leaves it its own picture.
         const COLORREF presented = RGB(1, 2, 3);
