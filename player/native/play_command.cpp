@@ -157,8 +157,12 @@ int RunPlay(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const std::string title = "slideplayer: " + std::filesystem::path(file).filename().string();
     SdlScreen screen;
     if (fullscreen) {
-        // The window covers the display it is made on, at that display's size.
-        if (!screen.Open(title, stored.width, stored.height, SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        // The window covers the display it is made on (the first display, unless the window
+        // system places it elsewhere), and the show takes that display's size.
+        SDL_DisplayMode first;
+        const bool known = SDL_GetDesktopDisplayMode(0, &first) == 0;
+        if (!screen.Open(title, known ? first.w : stored.width, known ? first.h : stored.height,
+                         SDL_WINDOW_FULLSCREEN_DESKTOP)) {
             err << "slideplayer play: cannot open a full-screen window: " << SDL_GetError() << "\n";
             return 1;
         }
