@@ -1,45 +1,56 @@
 #!/usr/bin/env bash
 # The Windows saver on a desktop of two monitors, as a user with a second screen sees it: a
-# nested X server (Xephyr, +xinerama) inside the test display gives Wine a 1024 x 768 primary
-# monitor and an 800 x 800 one beside it. A window of a known colour stands on the second
-# monitor; once the saver runs, screenshots of the X display must show the photo on both
+# nested X server (Xephyr, +xinerama) inside an Xvfb, both the test's own, gives Wine a
+# 1024 x 768 primary monitor and an 800 x 800 one beside it. A window of a known colour stands
+# on the second monitor; once the saver runs, screenshots of the X display must show the photo on both
 # monitors (on the square one fitted with its proportions, black above and below) and nothing
 # of that window; a mouse move on the second monitor must end the saver.
 #   saver_on_two_monitors.sh SLIDESMITH SHOT_DIR PREFIX
 # PREFIX is a Wine prefix of this test's own: it reads monitors through Xinerama
-# (UseXRandR = N), which the other Windows tests' prefix must not. Needs DISPLAY, Xephyr, wine,
+# (UseXRandR = N), which the other Windows tests' prefix must not. Needs Xvfb, Xephyr, wine,
 # ImageMagick and xdotool; exits 77 without them.
 set -uo pipefail
 slidesmith="$1"
 shots="$2"
 prefix="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${DISPLAY:-}" ] || ! command -v Xephyr >/dev/null || ! command -v wine >/dev/null || \
+if ! command -v Xvfb >/dev/null || ! command -v Xephyr >/dev/null || ! command -v wine >/dev/null || \
    ! command -v import >/dev/null || ! command -v display >/dev/null || ! command -v xdotool >/dev/null; then
     echo "skipped: needs DISPLAY, Xephyr, wine, ImageMagick and xdotool"
     exit 77
 fi
 work="$(mktemp -d)"
-saver="" window="" nested=""
+saver="" window="" nested="" host=""
 cleanup() {
     [ -n "$saver" ] && kill "$saver" 2>/dev/null
     [ -n "$window" ] && kill "$window" 2>/dev/null
     [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
     [ -n "$nested" ] && kill "$nested" 2>/dev/null
+    [ -n "$host" ] && kill "$host" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -p "$shots"
 
-# Two heads side by side on a display of the nested server's own choosing.
-fifo="$work/displayfd"
-mkfifo "$fifo"
-Xephyr -displayfd 3 +xinerama -screen 1024x768 -screen 800x800 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-nested=$!
-n=""
-read -r -t 20 n <"$fifo" || true
-if [ -z "$n" ]; then echo "Xephyr did not start"; exit 1; fi
-export DISPLAY=":$n"
+# start_server NAME COMMAND...: starts an X server that picks a free display itself
+# (-displayfd 3) and exports DISPLAY for it.
+start_server() {
+    local name="$1" fifo="$work/displayfd" n=""
+    shift
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$@" -displayfd 3 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    last_server=$!
+    read -r -t 20 n <"$fifo" || true
+    if [ -z "$n" ]; then echo "$name did not start"; exit 1; fi
+    export DISPLAY=":$n"
+}
+# Two heads side by side, in an Xvfb of the test's own (the nested server's window would
+# otherwise lie over the display other tests look at).
+start_server Xvfb Xvfb -screen 0 1900x900x24
+host=$last_server
+start_server Xephyr Xephyr +xinerama -screen 1024x768 -screen 800x800
+nested=$last_server
 
 # shellcheck source=../../scripts/wine_env.sh
 source "$here/../../scripts/wine_env.sh"
