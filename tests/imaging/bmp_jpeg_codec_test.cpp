@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
+#include <jpeglib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -233,6 +237,45 @@ TEST(JpegCodec, RefusesDamagedData) {
         EXPECT_FALSE(DecodeJpeg(bytes.data(), cut, image, &error)) << cut;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A CMYK JPEG of w x h, written with libjpeg directly.
+std::vector<uint8_t> CmykJpeg(uint32_t w, uint32_t h) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 4, 100);
+    while (info.next_scanline < h) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(JpegCodec, RefusesCmykPicturesWithTheirReason) {
+    const std::vector<uint8_t> cmyk = CmykJpeg(16, 8);
+    BgraImage image;
+    std::string error;
+    EXPECT_FALSE(DecodeJpeg(cmyk.data(), cmyk.size(), image, &error));
+    EXPECT_EQ(error, "JPEG: CMYK pictures are not read");
+    FrameBuffer frame(16, 8);
+    error.clear();
+    EXPECT_FALSE(FitJpegToFrame(cmyk.data(), cmyk.size(), frame, &error));
+    EXPECT_EQ(error, "JPEG: CMYK pictures are not read");
 }
 
 TEST(LinuxImagingBackend, ListsTheStandardEncodersAndWritesWhatItCan) {
