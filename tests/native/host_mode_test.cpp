@@ -327,8 +327,8 @@ TEST_F(HostMode, RootDrawsOverTheWholeScreen) {
 
 // --window and --fullscreen are the user's own choice: the player opens a window of its own
 // even when a host's XSCREENSAVER_WINDOW is in the environment, and the host's window is left
-// alone.
-TEST_F(HostMode, AnExplicitWindowOrFullScreenWinsOverTheHostsVariable) {
+// alone. The player's own window shows its frame again after it was drawn over and exposed.
+TEST_F(HostMode, AnExplicitWindowOrFullScreenWinsOverTheHostsVariableAndIsRepaintedWhenExposed) {
     struct Case {
         std::vector<std::string> options;
         int32_t width, height;
@@ -368,6 +368,14 @@ TEST_F(HostMode, AnExplicitWindowOrFullScreenWinsOverTheHostsVariable) {
         }
         ASSERT_NE(own, 0u) << "no window of the player's own; " << Log();
         EXPECT_EQ(WaitForPicture(own, OnScreen(photo0_, c.width, c.height)), 0u) << Log();
+        // Drawn over by someone else and exposed: the player puts its frame back.
+        GC gc = XCreateGC(display_, own, 0, nullptr);
+        XSetForeground(display_, gc, 0x808080);
+        XFillRectangle(display_, own, gc, 0, 0, unsigned(c.width), unsigned(c.height));
+        XFreeGC(display_, gc);
+        XClearArea(display_, own, 0, 0, 0, 0, True);
+        XSync(display_, False);
+        EXPECT_EQ(WaitForPicture(own, OnScreen(photo0_, c.width, c.height)), 0u) << "not repainted; " << Log();
         if (c.width < kScreenWidth) {
             EXPECT_EQ(Differences(host, grey), 0u) << "the host's window was drawn into";
         }
