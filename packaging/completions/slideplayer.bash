@@ -50,7 +50,9 @@ _slideplayer() {
     local options=""
     case "$command" in
         "") COMPREPLY=($(compgen -W "play render step help --version --help" -- "$cur")); return ;;
-        help) return ;;
+        help)
+            [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "play render step" -- "$cur"))
+            return ;;
         play) options="--file --window --fullscreen --window-id --root --help" ;;
         render) options="--out --video --size --seconds --fps --verbose --help" ;;
         step) options="--effect --progress --old --new --out --seed --size --fps --help" ;;

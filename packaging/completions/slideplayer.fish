@@ -28,6 +28,7 @@ complete -c slideplayer -n "not __fish_seen_subcommand_from $commands" -a step -
 complete -c slideplayer -n "not __fish_seen_subcommand_from $commands" -a help -d 'show the commands'
 complete -c slideplayer -n "not __fish_seen_subcommand_from $commands" -l version -d 'print the version'
 complete -c slideplayer -s h -l help -d 'show the help'
+complete -c slideplayer -n '__fish_seen_subcommand_from help' -a 'play render step'
 
 set -l shows '__fish_seen_subcommand_from play render'
 complete -c slideplayer -n $shows -a '(__slideplayer_screen_savers)' -d 'screen saver'

@@ -131,6 +131,7 @@ for command in play render step; do
         "$( (options_of "$("$SLIDEPLAYER" "$command" --help)"; echo --help) | LC_ALL=C sort -u)" \
         "$(complete_in_bash slideplayer "$command" -)"
 done
+check "bash: slideplayer's help topics" "$(printf '%s\n' play render step)" "$(complete_in_bash slideplayer help '')"
 check "bash: step --effect" "$(printf '%s\n' 1 10 11 12 13 14 15 16 17 18 19)" "$(complete_in_bash slideplayer step --effect 1)"
 check "bash: step --old takes photos" "$(printf '%s\n' a.jpg)" "$(complete_in_bash slideplayer step --old a)"
 check "bash: play takes screen savers" "$(printf '%s\n' show.scr)" "$(complete_in_bash slideplayer play sh)"
