@@ -447,7 +447,8 @@ LRESULT BuilderDialog::OnDropFiles(WPARAM wParam, LPARAM) {
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        if (length == 0 || length >= kPathBytes) continue;  // does not fit a photo record
+        if (length == 0) continue;
+        // A path too long for a photo record is named with the photos not imported.
         std::string path(length + 1, '\0');
         DragQueryFileA(drop, i, path.data(), length + 1);
         path.resize(length);

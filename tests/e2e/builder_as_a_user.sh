@@ -3,7 +3,9 @@
 # outside with X events (xdotool), checked through screenshots of the display and the files it
 # writes. The user imports three photos through the real file dialog, selects two of them,
 # sets the play time with the slider, types a name, presses Build Now, plays the built screen
-# saver, drops a fourth photo onto the window and closes it with its close button.
+# saver, drops a fourth photo onto the window, empties the strip, drops thirty camera-sized
+# photos (the strip shows the first ones while the rest are still being imported) and closes
+# the window with its close button.
 #   builder_as_a_user.sh SLIDESMITH_EXE DROP_FILES_EXE SLIDESMITH SHOT_DIR
 # SLIDESMITH_EXE and DROP_FILES_EXE come from the Windows build (exit 77 when it is absent),
 # SLIDESMITH is the Linux command line (its `inspect` reads the built file). Needs DISPLAY,
@@ -75,6 +77,11 @@ convert -size 400x300 xc:'rgb(220,30,30)' "$photos/red.png"
 convert -size 300x300 xc:'rgb(30,200,40)' "$photos/green.bmp"
 convert -size 400x250 xc:'rgb(30,40,220)' -quality 95 "$photos/blue.jpg"
 convert -size 300x400 xc:'rgb(240,220,20)' "$photos/yellow.png"
+# Thirty camera-sized photos for a long import.
+many="$work/many photos"
+mkdir -p "$many"
+convert -size 4000x3000 gradient:'rgb(200,60,60)-rgb(60,60,200)' -quality 90 "$many/p00.jpg"
+for i in $(seq -w 1 29); do cp "$many/p00.jpg" "$many/p$i.jpg"; done
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 RED=220,30,30 GREEN=30,200,40 BLUE=30,40,220 YELLOW=240,220,20 WHITE=255,255,255
 MARK=120,120,120 PROGRESS=100,100,100 FRAME=50,50,50
@@ -248,6 +255,38 @@ wine "$drop_exe" "$title" "$(winpath "$photos/yellow.png")" >"$work/drop.log" 2>
 four_thumbnails() { slot_shows 0 $RED 40 && slot_shows 1 $GREEN 40 && slot_shows 2 $BLUE 40 && slot_shows 3 $YELLOW 40; }
 wait_for 10 "the dropped photo did not appear as the strip's fourth photo" four_thumbnails
 log "the dropped yellow.png is the fourth photo"
+
+# --- a long import: thirty camera photos dropped onto the emptied strip ---------------------
+# Ctrl+A in the strip selects every photo; Remove Photo (x 230-336) takes them away.
+click "$(slot_centre_x 0)" 118
+xdotool key ctrl+a
+click 283 222
+strip_empty() { slot_shows 0 $WHITE 0 && ! window_is 30 195 $PROGRESS 0; }
+wait_for 10 "Ctrl+A and Remove Photo did not empty the strip" strip_empty
+many_paths=()
+for f in "$many"/p*.jpg; do many_paths+=("$(winpath "$f")"); done
+wine "$drop_exe" "$title" "${many_paths[@]}" >"$work/drop.log" 2>&1 </dev/null ||
+    fail "the drop of 30 photos could not be delivered: $(cat "$work/drop.log")"
+# While the import runs (the progress bar filled) the strip already shows its first photos.
+importing_with_thumbnails() { window_is 30 195 $PROGRESS 0 && ! slot_shows 0 $WHITE 0; }
+import_done() { ! window_is 30 195 $PROGRESS 0 && ! slot_shows 4 $WHITE 0; }
+deadline=$((SECONDS + 60))
+while :; do
+    grab
+    if importing_with_thumbnails; then
+        save_window_shot builder_importing.png
+        break
+    fi
+    if import_done; then
+        cp "$work/root.png" "$shots/builder_e2e_failure.png"
+        fail "the strip showed no photo before the import of 30 ended (screen: $shots/builder_e2e_failure.png)"
+    fi
+    [ $SECONDS -lt $deadline ] || fail "the import of 30 photos showed nothing within 60 s"
+done
+log "mid-import: the first photos are drawn while the bar shows the imported share"
+wait_for 60 "the import of 30 photos did not end with five photos in view" import_done
+save_window_shot builder_imported.png
+log "imported 30 photos"
 
 # --- the close button ends the program ------------------------------------------------------
 click 537 14

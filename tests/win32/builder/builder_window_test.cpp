@@ -659,8 +659,11 @@ TEST_F(BuilderWindowTest, PhotosThatCannotBeImportedAreNamedInOneBoxAndLeaveNoSl
     const std::string text = set.folder.Path() + "notes.png";
     WriteBytes(text, {'n', 'o', 't', 'e', 's'});
     set.Add("fine.bmp", RGB(10, 10, 120));
-    Drop({set.paths[0], broken, text, set.paths[1]}, false);
-    EXPECT_EQ(AnswerMessageBox(), "2 photos could not be imported: broken.jpg (cannot be read), notes.png (cannot be read)");
+    // A path longer than a photo record holds (it need not exist for that).
+    const std::string deep = set.folder.Path() + std::string(260, 'd') + "\\deep.jpg";
+    Drop({set.paths[0], broken, text, deep, set.paths[1]}, false);
+    EXPECT_EQ(AnswerMessageBox(), "3 photos could not be imported: broken.jpg (cannot be read), notes.png (cannot be read), "
+                                  "deep.jpg (its path is too long)");
     ASSERT_TRUE(WaitFor([] { return !Importing(); }));
     EXPECT_EQ(PhotoPaths(), set.paths);
     ui->OnWindowThread([] {
@@ -972,8 +975,8 @@ TEST(BuilderWindowClosing, DuringAnImportItEndsOnceThePhotosUnderWayAreDoneAndLe
     ASSERT_TRUE(WaitFor([&] { return window.thumbnails.Started() == 4; }));  // one photo per worker
     EXPECT_GE(ThreadCount(), before + 4);
 
-    PostMessageW(window.DialogWindow(), WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(window.Child(IDC_CLOSE)));
+    // Alt+F4 (the system menu's Close): the close button's way is the other suite's last test.
+    PostMessageW(window.DialogWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitFor([&] {
         bool closing = false;
         window.OnWindowThread([&] { closing = window.Dialog().Closing(); });
