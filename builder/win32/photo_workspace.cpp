@@ -175,6 +175,8 @@ LRESULT PhotoWorkspace::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         {WM_SIZE, &PhotoWorkspace::OnSize},
         {WM_PAINT, &PhotoWorkspace::OnPaint},
         {WM_LBUTTONDOWN, &PhotoWorkspace::OnLButtonDown},
+        // The class takes double-clicks: the second of two quick clicks is a press all the same.
+        {WM_LBUTTONDBLCLK, &PhotoWorkspace::OnLButtonDown},
         {WM_MOUSEMOVE, &PhotoWorkspace::OnMouseMove},
         {WM_LBUTTONUP, &PhotoWorkspace::OnLButtonUp},
         {WM_MOUSEWHEEL, &PhotoWorkspace::OnMouseWheel},

@@ -454,6 +454,19 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000) {
     return true;
 }
 
+TEST_F(PhotoWorkspaceTest, TheSecondOfTwoQuickClicksIsAClickToo) {
+    AddPhotos(3);
+    const POINT p = SlotCentre(1);
+    // Ctrl-clicked twice quickly: the system delivers the second press as a double-click.
+    Press(p.x, p.y, true);
+    ReleaseAt(p.x, p.y);
+    EXPECT_EQ(Selected(), std::vector<size_t>{1});
+    SetKeys(true, false);
+    SendMessageW(workspace.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, MAKELPARAM(p.x, p.y));
+    ReleaseAt(p.x, p.y);
+    EXPECT_EQ(Selected(), std::vector<size_t>{}) << "the second Ctrl-click did not toggle the photo";
+}
+
 TEST_F(PhotoWorkspaceTest, ADragHeldNearAnEdgeScrollsTheStripByItself) {
     AddPhotos(8);  // range 300
     const POINT from = SlotCentre(0);
