@@ -178,7 +178,17 @@ bool FitJpegToFrame(const uint8_t* bytes, size_t count, FrameBuffer& frame, std:
     for (; y >= 0; --y) {
         const uint32_t source = H - 1 - builder::SourceIndex(y, fit.scaleY);
         if (source != loaded) {
-            if (source > info.output_scanline) jpeg_skip_scanlines(&info, source - info.output_scanline);
+            if (source > info.output_scanline) {
+                if (info.progressive_mode) {
+                    // libjpeg-turbo's skipping can hang on damaged progressive data, and a
+                    // progressive picture is entropy-decoded whole before its first row anyway:
+                    // the rows in between are read instead (the same rows follow).
+                    while (info.output_scanline < source && jpeg_read_scanlines(&info, &rowPointer, 1) == 1) {
+                    }
+                } else {
+                    jpeg_skip_scanlines(&info, source - info.output_scanline);
+                }
+            }
             jpeg_read_scanlines(&info, &rowPointer, 1);
             loaded = source;
         }
