@@ -17,6 +17,18 @@ std::u16string AnsiToUtf16(const std::string& text) {
     return std::u16string(wide.begin(), wide.end());
 }
 
+PrimaryDisplaySize ReadPrimaryDisplaySize() {
+    // The display's mode is in real pixels whatever scaling the system applies to this
+    // program's windows; the screen metrics are not, for a program that keeps the scaling.
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmPelsWidth > 0 && mode.dmPelsHeight > 0 &&
+        mode.dmPelsWidth <= 0x7FFFFFFF && mode.dmPelsHeight <= 0x7FFFFFFF) {
+        return {int32_t(mode.dmPelsWidth), int32_t(mode.dmPelsHeight)};
+    }
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<PhotoEntry>& photos,
                              int32_t playSeconds, BuildRequest& request, std::string* error) {
     char documents[MAX_PATH] = {};
@@ -40,8 +52,9 @@ bool MakeWindowsBuildRequest(const std::string& nameText, const std::vector<Phot
     request.nameUtf16 = AnsiToUtf16(nameText);
     request.photos = photos;
     request.playSeconds = playSeconds;
-    request.frameWidth = GetSystemMetrics(SM_CXSCREEN);
-    request.frameHeight = GetSystemMetrics(SM_CYSCREEN);
+    const PrimaryDisplaySize display = ReadPrimaryDisplaySize();
+    request.frameWidth = display.width;
+    request.frameHeight = display.height;
     request.foldersToCreate = {product, output};
     request.outputFolder = output;
     request.tempFolder = temp;

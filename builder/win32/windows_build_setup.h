@@ -15,6 +15,15 @@ inline constexpr char kOutputFolderName[] = "Screen Saver";
 // `text` in the ANSI code page (the narrow names of the Windows programs) as UTF-16.
 std::u16string AnsiToUtf16(const std::string& text);
 
+struct PrimaryDisplaySize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// The primary display's size in real pixels (its current mode): on a screen scaled to 150% or
+// 200% too, where this program, which keeps the system's scaling for its window, is told a
+// smaller screen by the screen metrics.
+PrimaryDisplaySize ReadPrimaryDisplaySize();
+
 // Fills the request for a build of `photos` named `nameText`: output folder
 // <documents>\Velkar ScreenSaver Builder\Screen Saver\ (the product and output folders are
 // created when missing, the documents folder is not), the system's temporary folder, the

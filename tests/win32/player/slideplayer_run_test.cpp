@@ -185,6 +185,29 @@ TEST_F(SlideplayerRunTest, PlayerWithoutPayloadShowsBlackAndEndsOnInput) {
     ExpectCleanExit(process);
 }
 
+// Per-monitor DPI awareness, so that a scaled screen is not reported smaller than it is: the
+// manifest declares it, with the older entry for systems before Windows 10. (Wine reports the
+// screen's real size to every program and the same awareness for every window, so what the
+// system makes of the entries shows only on Windows.)
+TEST_F(SlideplayerRunTest, ManifestDeclaresPerMonitorDpiAwareness) {
+    HMODULE image = LoadLibraryExW(WindowsPath(SLIDE_PLAYER_SCR).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(image, found)));
+    ASSERT_NE(text, nullptr);
+    const std::string manifest(text, SizeofResource(image, found));
+    FreeLibrary(image);
+    EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                            "PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm"
+                            "</dpiAware>"),
+              std::string::npos)
+        << manifest;
+}
+
 TEST_F(SlideplayerRunTest, SecondFullScreenStartEndsAtOnceWhileOneShows) {
     Process first;
     ASSERT_TRUE(first.Start(WriteBarePlayer(), L"-S"));
