@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +50,22 @@ public:
 
 protected:
     virtual void Keep(const std::string& name, double milliseconds) = 0;
+};
+
+// Keeps the fastest repetition of each benchmark, in the order they first ran.
+class FastestRunReporter : public KeepingReporter {
+protected:
+    void Keep(const std::string& name, double milliseconds) override {
+        const auto it = times_.find(name);
+        if (it == times_.end()) {
+            order_.push_back(name);
+            times_[name] = milliseconds;
+        } else {
+            it->second = std::min(it->second, milliseconds);
+        }
+    }
+    std::vector<std::string> order_;
+    std::map<std::string, double> times_;
 };
 
 }  // namespace slide::bench

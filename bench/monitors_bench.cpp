@@ -8,10 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -90,17 +88,8 @@ void BM_Frame(benchmark::State& state, std::vector<slide::ScreenSize> others) {
     }
 }
 
-class TableReporter : public slide::bench::KeepingReporter {
+class TableReporter : public slide::bench::FastestRunReporter {
 public:
-    void Keep(const std::string& name, double ms) override {
-        const auto it = times_.find(name);
-        if (it == times_.end()) {
-            order_.push_back(name);
-            times_[name] = ms;
-        } else {
-            it->second = std::min(it->second, ms);  // the fastest repetition
-        }
-    }
     void PrintTable() const {
         const auto base = times_.find(kBaselineName), one = times_.find(kOneMonitorName);
         if (base == times_.end() || one == times_.end()) return;
@@ -112,10 +101,6 @@ public:
             std::printf("%-58s %9.3f %9.2f %13.2f\n", name.c_str(), ms, ms / base->second, ms / one->second);
         }
     }
-
-private:
-    std::vector<std::string> order_;
-    std::map<std::string, double> times_;
 };
 
 }  // namespace
