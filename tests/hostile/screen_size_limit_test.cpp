@@ -1,7 +1,8 @@
 // Sizes asked for on a command line or by a host's window go through the limit of stored
 // frames before anything is allocated for them: one past it is refused with one message and
 // within a small peak memory, a host window past it shows black and the player keeps running,
-// and a size at the limit that the machine cannot hold ends in a message, never an abort.
+// and a size at the limit that the machine cannot hold ends in a message, never an abort. The
+// default window of play is never larger than the display's work area.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -39,18 +40,18 @@ fs::path WorkDir() {
 
 std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-// A 64 x 48 show of one red photo, held for 10 s.
-fs::path WriteSmallShow(const fs::path& dir) {
-    FrameBuffer photo(64, 48);
-    for (int32_t y = 0; y < 48; ++y) {
-        for (int32_t x = 0; x < 64; ++x) {
+// A show of one red photo of width x height, held for 10 s.
+fs::path WriteSmallShow(const fs::path& dir, int32_t width = 64, int32_t height = 48) {
+    FrameBuffer photo(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
             uint8_t* p = photo.Pixel(x, y);
             p[0] = 20, p[1] = 30, p[2] = 220;
         }
     }
     std::vector<uint8_t> bmp;
     EXPECT_TRUE(EncodeBmp(photo, bmp, nullptr));
-    const std::vector<uint8_t> file = ShowFile(64, 48, {bmp});
+    const std::vector<uint8_t> file = ShowFile(width, height, {bmp});
     const fs::path path = dir / "small.scr";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return path;
@@ -153,7 +154,7 @@ TEST(ScreenSizeLimit, RenderAtTheLimitWithoutTheMemoryForItEndsWithAMessage) {
 }
 
 // The host's window of the player, in an X server of the test's own.
-class HostWindowLimit : public ::testing::Test {
+class OnOwnDisplay : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new OwnXServer(320, 240); }
     static void TearDownTestSuite() {
@@ -193,9 +194,9 @@ protected:
     static OwnXServer* server_;
     Display* display_ = nullptr;
 };
-OwnXServer* HostWindowLimit::server_ = nullptr;
+OwnXServer* OnOwnDisplay::server_ = nullptr;
 
-TEST_F(HostWindowLimit, AWindowPastTheLimitStaysBlackAndThePlayerGoesOnAtTheNextSize) {
+TEST_F(OnOwnDisplay, AWindowPastTheLimitStaysBlackAndThePlayerGoesOnAtTheNextSize) {
     const fs::path dir = WorkDir();
     const fs::path show = WriteSmallShow(dir);
     struct Case {
@@ -232,6 +233,44 @@ TEST_F(HostWindowLimit, AWindowPastTheLimitStaysBlackAndThePlayerGoesOnAtTheNext
         else EXPECT_LT(r.peakBytes, c.cap) << MiB(r.peakBytes);
         XDestroyWindow(display_, window);
         XSync(display_, False);
+    }
+}
+
+// The default window has the stored size, fitted into the display's work area when larger.
+TEST_F(OnOwnDisplay, TheDefaultWindowFitsTheWorkArea) {
+    const fs::path dir = WorkDir();
+    struct Case {
+        int32_t w, h;                 // stored
+        unsigned windowW, windowH;    // on the 320 x 240 display
+    } cases[] = {{640, 400, 320, 200}, {200, 150, 200, 150}, {300, 600, 120, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const fs::path show = WriteSmallShow(dir, c.w, c.h);
+        const fs::path output = dir / "output.txt";
+        const pid_t pid = StartPlayer({"play", show.string()}, output, 0, server_->Name());
+        unsigned w = 0, h = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (w == 0 && std::chrono::steady_clock::now() < deadline) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+                for (unsigned i = 0; i < count; ++i) {
+                    XWindowAttributes a{};
+                    if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
+                        a.c_class == InputOutput) {
+                        w = unsigned(a.width);
+                        h = unsigned(a.height);
+                    }
+                }
+                XFree(children);
+            }
+            if (w == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(w, c.windowW) << ReadText(output);
+        EXPECT_EQ(h, c.windowH) << ReadText(output);
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
     }
 }
 
