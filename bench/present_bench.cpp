@@ -177,17 +177,8 @@ void BM_SdlPresent(benchmark::State& state) {
 }
 
 // The console output as usual, then each time per frame beside the baseline.
-class TableReporter : public slide::bench::KeepingReporter {
+class TableReporter : public slide::bench::FastestRunReporter {
 public:
-    void Keep(const std::string& name, double ms) override {
-        const auto it = times_.find(name);
-        if (it == times_.end()) {
-            order_.push_back(name);
-            times_[name] = ms;
-        } else {
-            it->second = std::min(it->second, ms);  // the fastest repetition
-        }
-    }
     void PrintTable() const {
         const auto base = times_.find(kBaselineName);
         if (base == times_.end()) return;
@@ -199,10 +190,6 @@ public:
             std::printf("%-52s %9.3f %8.2f\n", name.c_str(), ms, ms / base->second);
         }
     }
-
-private:
-    std::vector<std::string> order_;
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

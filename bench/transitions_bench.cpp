@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "player/engine/player_random.h"
 #include "player/engine/step_pool.h"
 #include "player/engine/transition_effect.h"
@@ -115,18 +116,9 @@ std::string StepName(int32_t number, double progress) {
 }
 
 // The console output as usual, and the times kept for the closing table.
-class TableReporter : public benchmark::ConsoleReporter {
+class TableReporter : public slide::bench::KeepingReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            // real time per iteration in milliseconds
-            const double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            times_[run.run_name.function_name] = ms;
-        }
-    }
+    void Keep(const std::string& name, double milliseconds) override { times_[name] = milliseconds; }
 
     void PrintTable() const {
         double base = 0;
