@@ -1,10 +1,11 @@
 // One presented frame of the full-screen saver on one and on two monitors. The show is rendered
 // once, at the primary monitor's size (a cross-fade step over the cores, as the player renders
-// it); each monitor then costs the transfer of its picture to the platform (stood in for here
-// by one copy of its bytes, which is what a device-independent bitmap transfer must at least
-// do), and a monitor of another size first the fitting of the frame to it. A closing table
-// gives each against the one-monitor frame and against the baseline of copying the three frames
-// a step touches.
+// it); then the saver's MonitorFrames draws every monitor at once over the same threads, each
+// monitor costing the transfer of its picture to the platform (stood in for here by one copy of
+// its bytes, which is what a device-independent bitmap transfer must at least do), and a
+// monitor of another size first the fitting of the frame to it. A closing table gives each
+// against the one-monitor frame and against the baseline of copying the three frames a step
+// touches.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,7 @@
 
 #include "bench/bench_support.h"
 #include "core/payload_format.h"
-#include "player/engine/resample.h"
+#include "player/engine/monitor_frames.h"
 #include "player/engine/step_pool.h"
 #include "player/engine/transition_effect.h"
 
@@ -46,11 +47,24 @@ Show& TheShow() {
     return show;
 }
 
-// The monitor's picture handed over: one copy of its bytes.
-void Transfer(const FrameBuffer& picture, std::vector<uint8_t>& device) {
-    std::memcpy(device.data(), picture.Data(), picture.ByteSize());
-    benchmark::DoNotOptimize(device.data());
-}
+// Each monitor's picture handed over: one copy of its bytes into the monitor's own memory.
+class CopyingDrawer final : public slide::MonitorDrawer {
+public:
+    explicit CopyingDrawer(size_t monitors) : devices_(monitors) {}
+    void Prepare(int32_t monitor, int32_t width, int32_t height) {
+        devices_[static_cast<size_t>(monitor)].resize(size_t(width) * size_t(height) * 3);
+    }
+    void DrawRows(int32_t monitor, const FrameBuffer& picture, int32_t, int32_t, int32_t firstRow,
+                  int32_t endRow) override {
+        std::vector<uint8_t>& device = devices_[static_cast<size_t>(monitor)];
+        const size_t at = static_cast<size_t>(firstRow) * picture.RowBytes();
+        std::memcpy(device.data() + at, picture.Data() + at, static_cast<size_t>(endRow - firstRow) * picture.RowBytes());
+        benchmark::DoNotOptimize(device.data());
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> devices_;
+};
 
 void BM_Baseline(benchmark::State& state) {
     Show& show = TheShow();
@@ -63,28 +77,24 @@ void BM_Baseline(benchmark::State& state) {
     }
 }
 
-// Monitors besides the primary one, by size; none for the one-monitor frame.
-void BM_Frame(benchmark::State& state, std::vector<slide::ScreenSize> others) {
+// Monitors besides the primary one, by size, side by side to its right; none for the
+// one-monitor frame. `inTurn` draws the monitors one after the other on the calling thread.
+void BM_Frame(benchmark::State& state, std::vector<slide::ScreenSize> others, bool inTurn) {
     Show& show = TheShow();
-    std::vector<uint8_t> primary(show.outFrame.ByteSize());
-    std::vector<FrameBuffer> fitted;
-    std::vector<std::vector<uint8_t>> devices;
+    std::vector<slide::MonitorPlace> places;
+    int32_t x = kWidth;
     for (const slide::ScreenSize& m : others) {
-        fitted.emplace_back();
-        if (m.width != kWidth || m.height != kHeight) fitted.back().Allocate(m.width, m.height);
-        devices.emplace_back(size_t(m.width) * size_t(m.height) * 3);
+        places.push_back({x, 0, m.width, m.height});
+        x += m.width;
     }
+    slide::MonitorFrames monitors;
+    monitors.SetMonitors(0, 0, places, kWidth, kHeight);
+    CopyingDrawer drawer(static_cast<size_t>(monitors.Count()));
+    drawer.Prepare(0, kWidth, kHeight);
+    for (size_t i = 0; i < others.size(); ++i) drawer.Prepare(int32_t(i + 1), others[i].width, others[i].height);
     for (auto _ : state) {
         show.Render();
-        Transfer(show.outFrame, primary);
-        for (size_t i = 0; i < others.size(); ++i) {
-            if (fitted[i].Empty()) {
-                Transfer(show.outFrame, devices[i]);  // the same frame, drawn at the monitor's place
-                continue;
-            }
-            slide::FitFrameToScreen(fitted[i], show.outFrame.Data(), show.outFrame.RowBytes(), kWidth, kHeight);
-            Transfer(fitted[i], devices[i]);
-        }
+        monitors.Present(show.outFrame, drawer, inTurn ? nullptr : &show.pool);
     }
 }
 
@@ -110,17 +120,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const auto unit = benchmark::kMillisecond;
     benchmark::RegisterBenchmark(kBaselineName, BM_Baseline)->Unit(unit)->UseRealTime();
-    benchmark::RegisterBenchmark(kOneMonitorName, BM_Frame, std::vector<slide::ScreenSize>{})->Unit(unit)->UseRealTime();
-    benchmark::RegisterBenchmark("two 1920 x 1080 monitors", BM_Frame,
-                                 std::vector<slide::ScreenSize>{{kWidth, kHeight}})
+    const std::vector<slide::ScreenSize> same{{kWidth, kHeight}};
+    benchmark::RegisterBenchmark(kOneMonitorName, BM_Frame, std::vector<slide::ScreenSize>{}, false)
+        ->Unit(unit)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("two 1920 x 1080 monitors", BM_Frame, same, false)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark("two 1920 x 1080 monitors, drawn in turn", BM_Frame, same, true)
         ->Unit(unit)
         ->UseRealTime();
     benchmark::RegisterBenchmark("1920 x 1080 and a 1280 x 1024 monitor (fitted)", BM_Frame,
-                                 std::vector<slide::ScreenSize>{{1280, 1024}})
+                                 std::vector<slide::ScreenSize>{{1280, 1024}}, false)
         ->Unit(unit)
         ->UseRealTime();
     benchmark::RegisterBenchmark("1920 x 1080 and a 2560 x 1440 monitor (fitted)", BM_Frame,
-                                 std::vector<slide::ScreenSize>{{2560, 1440}})
+                                 std::vector<slide::ScreenSize>{{2560, 1440}}, false)
         ->Unit(unit)
         ->UseRealTime();
     TableReporter reporter;

@@ -15,6 +15,13 @@ size_t PaddedRowBytes(int32_t width) {
 
 void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight, ScreenRect rect,
                       const uint8_t* source, size_t sourceStride, int32_t sourceWidth, int32_t sourceHeight) {
+    ResampleIntoRect(target, targetWidth, targetHeight, rect, source, sourceStride, sourceWidth, sourceHeight, 0,
+                     targetHeight);
+}
+
+void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight, ScreenRect rect,
+                      const uint8_t* source, size_t sourceStride, int32_t sourceWidth, int32_t sourceHeight,
+                      int32_t firstRow, int32_t endRow) {
     if (target == nullptr || source == nullptr) return;
     if (targetWidth < 1 || targetHeight < 1 || sourceWidth < 1 || sourceHeight < 1) return;
     if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.x > targetWidth - rect.width ||
@@ -30,28 +37,40 @@ void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight
     const float sy = static_cast<float>(th) / static_cast<float>(sh);
     const size_t targetStride = static_cast<size_t>(targetWidth) * 3;
 
-    // The source column of a target column is the same in every row: compute it once.
+    // The source column of a target column is the same in every row: compute it once. Columns
+    // never decrease, so those inside the source are the first `inside`.
     std::vector<int32_t> columns(static_cast<size_t>(tw));
+    int32_t inside = 0;
     for (int32_t j = 0; j < tw; ++j) {
         columns[size_t(j)] = static_cast<int32_t>(static_cast<double>(j) / static_cast<double>(sx) + 0.5);
+        if (columns[size_t(j)] < sw) inside = j + 1;
     }
 
-    // The rectangle's top row is memory row rect.y + th - 1 of the bottom-up target.
+    // Rows i from the top of the rectangle lie in memory row rect.y + th - 1 - i of the
+    // bottom-up target; only those in firstRow..endRow-1 are written.
+    const int32_t iBegin = std::max(0, rect.y + th - std::min(endRow, targetHeight));
+    const int32_t iEnd = std::min(th, rect.y + th - std::max(firstRow, 0));
     uint8_t* rectTop = target + static_cast<size_t>(rect.y + th - 1) * targetStride + static_cast<size_t>(rect.x) * 3;
-    for (int32_t i = 0; i < th; ++i) {  // i counts from the top of the rectangle
+    const uint8_t* written = nullptr;  // the last row written, and the source row it shows
+    int32_t writtenFrom = -1;
+    for (int32_t i = iBegin; i < iEnd; ++i) {
         const int32_t r = static_cast<int32_t>(static_cast<double>(i) / static_cast<double>(sy) + 0.5);
         if (r >= sh) continue;  // the whole row stays black
-        const uint8_t* sourceRow = source + static_cast<size_t>(sh - 1 - r) * sourceStride;
         uint8_t* targetRow = rectTop - static_cast<size_t>(i) * targetStride;
-        for (int32_t j = 0; j < tw; ++j) {
-            const int32_t c = columns[size_t(j)];
-            if (c >= sw) continue;
-            const uint8_t* from = sourceRow + static_cast<size_t>(c) * 3;
+        if (r == writtenFrom) {  // an enlarged picture shows a source row more than once
+            std::memcpy(targetRow, written, static_cast<size_t>(inside) * 3);
+            continue;
+        }
+        const uint8_t* sourceRow = source + static_cast<size_t>(sh - 1 - r) * sourceStride;
+        for (int32_t j = 0; j < inside; ++j) {
+            const uint8_t* from = sourceRow + static_cast<size_t>(columns[size_t(j)]) * 3;
             uint8_t* to = targetRow + static_cast<size_t>(j) * 3;
             to[0] = from[0];
             to[1] = from[1];
             to[2] = from[2];
         }
+        written = targetRow;
+        writtenFrom = r;
     }
 }
 
@@ -126,16 +145,25 @@ ScreenRect FitOnScreen(int32_t frameWidth, int32_t frameHeight, int32_t areaWidt
 
 void FitFrameToScreen(FrameBuffer& target, const uint8_t* source, size_t sourceStride, int32_t sourceWidth,
                       int32_t sourceHeight) {
+    FitFrameToScreen(target, source, sourceStride, sourceWidth, sourceHeight, 0, target.Height());
+}
+
+void FitFrameToScreen(FrameBuffer& target, const uint8_t* source, size_t sourceStride, int32_t sourceWidth,
+                      int32_t sourceHeight, int32_t firstRow, int32_t endRow) {
     if (target.Empty() || source == nullptr || sourceWidth < 1 || sourceHeight < 1) return;
     if (sourceStride < static_cast<size_t>(sourceWidth) * 3) return;
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, target.Height());
+    if (firstRow >= endRow) return;
     const ScreenRect rect = FitOnScreen(sourceWidth, sourceHeight, target.Width(), target.Height());
     if (rect.width == sourceWidth && rect.height == sourceHeight && rect.width == target.Width() &&
         rect.height == target.Height()) {
         // The whole target, at the source's own size.
-        CopyRows(target.Data(), source, sourceStride, sourceWidth, sourceHeight);
+        CopyRows(target.Data() + static_cast<size_t>(firstRow) * target.RowBytes(),
+                 source + static_cast<size_t>(firstRow) * sourceStride, sourceStride, sourceWidth, endRow - firstRow);
     } else {
         ResampleIntoRect(target.Data(), target.Width(), target.Height(), rect, source, sourceStride, sourceWidth,
-                         sourceHeight);
+                         sourceHeight, firstRow, endRow);
     }
 }
 

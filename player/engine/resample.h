@@ -66,6 +66,11 @@ ScreenRect FitOnScreen(int32_t frameWidth, int32_t frameHeight, int32_t areaWidt
 // a side is below 1, a pointer is null or the rectangle does not lie inside the target.
 void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight, ScreenRect rect,
                       const uint8_t* source, size_t sourceStride, int32_t sourceWidth, int32_t sourceHeight);
+// The same, writing only the target's memory rows firstRow..endRow-1 (each row's bytes are those
+// of the whole call), so that parts of one picture can be made on several threads.
+void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight, ScreenRect rect,
+                      const uint8_t* source, size_t sourceStride, int32_t sourceWidth, int32_t sourceHeight,
+                      int32_t firstRow, int32_t endRow);
 
 // Shows the bottom-up `source` (rows `sourceStride` bytes apart) in `target` as the player
 // shows a frame on a screen of the target's size: inside FitOnScreen's rectangle, copied row
@@ -73,5 +78,8 @@ void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight
 // bars around the rectangle are not written: they keep the caller's black.
 void FitFrameToScreen(FrameBuffer& target, const uint8_t* source, size_t sourceStride, int32_t sourceWidth,
                       int32_t sourceHeight);
+// The same for the target's memory rows firstRow..endRow-1 only.
+void FitFrameToScreen(FrameBuffer& target, const uint8_t* source, size_t sourceStride, int32_t sourceWidth,
+                      int32_t sourceHeight, int32_t firstRow, int32_t endRow);
 
 }  // namespace slide

@@ -63,11 +63,15 @@ int32_t StepPool::TakeBands(uint64_t generation) {
             band = nextBand_++;
             job = job_;
         }
+        ++rendered;
+        if (job.tasks) {
+            job.tasks->RunTask(band);
+            continue;
+        }
         const int32_t rows = job.step->GetHeight();
         job.step->RenderRows(job.oldFrame, job.newFrame, job.outFrame,
                              BandStart(rows, job.bands, band, job.unit),
                              BandStart(rows, job.bands, band + 1, job.unit));
-        ++rendered;
     }
     return rendered;
 }
@@ -107,22 +111,43 @@ void StepPool::RenderStep(const TransitionEffect& step, const uint8_t* oldFrame,
         step.RenderStep(oldFrame, newFrame, outFrame);
         return;
     }
+    Job job;
+    job.step = &step;
+    job.oldFrame = oldFrame;
+    job.newFrame = newFrame;
+    job.outFrame = outFrame;
+    job.bands = bands;
+    job.unit = unit;
+    RunJob(job);
+    step.FinishStep();
+}
+
+void StepPool::RunTasks(int32_t count, PoolTasks& tasks) {
+    if (count < 1) return;
+    if (workers_.empty() || count == 1) {
+        for (int32_t i = 0; i < count; ++i) tasks.RunTask(i);
+        return;
+    }
+    Job job;
+    job.tasks = &tasks;
+    job.bands = count;
+    RunJob(job);
+}
+
+void StepPool::RunJob(const Job& job) {
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job_ = Job{&step, oldFrame, newFrame, outFrame, bands, unit};
+        job_ = job;
         nextBand_ = 0;
         bandsDone_ = 0;
         generation = ++generation_;
     }
     wake_.notify_all();
-    const int32_t rendered = TakeBands(generation);
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        bandsDone_ += rendered;
-        done_.wait(lock, [&] { return bandsDone_ == bands; });
-    }
-    step.FinishStep();
+    const int32_t done = TakeBands(generation);
+    std::unique_lock<std::mutex> lock(mutex_);
+    bandsDone_ += done;
+    done_.wait(lock, [&] { return bandsDone_ == job.bands; });
 }
 
 }  // namespace slide

@@ -19,6 +19,14 @@
 
 namespace slide {
 
+// Independent parts of one piece of work, each run once by some thread of a StepPool.
+class PoolTasks {
+public:
+    virtual ~PoolTasks() = default;
+    // Runs part `index`; parts run at the same time on different threads.
+    virtual void RunTask(int32_t index) = 0;
+};
+
 class StepPool final : public StepRenderer {
 public:
     // The most threads a step is split over.
@@ -37,6 +45,10 @@ public:
     void RenderStep(const TransitionEffect& step, const uint8_t* oldFrame, const uint8_t* newFrame,
                     uint8_t* outFrame) override;
 
+    // Runs parts 0..count-1 of `tasks`, the calling thread and the workers taking parts in
+    // turn, and returns when every part is done (on the calling thread alone without workers).
+    void RunTasks(int32_t count, PoolTasks& tasks);
+
     // The first row of band `index` when `rows` rows are cut into `bands` bands of whole units
     // of `unit` rows (unit counts differ by at most one, the larger bands first; the last unit
     // may be cut short by the end of the frame).
@@ -46,7 +58,9 @@ public:
     static int32_t BandCount(int32_t rows, int32_t unit, int threads);
 
 private:
+    // A step's bands, or (tasks set) the parts of RunTasks.
     struct Job {
+        PoolTasks* tasks = nullptr;
         const TransitionEffect* step = nullptr;
         const uint8_t* oldFrame = nullptr;
         const uint8_t* newFrame = nullptr;
@@ -55,7 +69,9 @@ private:
         int32_t unit = 1;  // rows per unit; bands hold whole units
     };
     void WorkerLoop();
-    // Renders bands of job `generation` until none is left; returns how many it rendered.
+    // Hands `job` to the workers, takes parts of it too and returns when all are done.
+    void RunJob(const Job& job);
+    // Does parts of job `generation` until none is left; returns how many it did.
     int32_t TakeBands(uint64_t generation);
 
     std::vector<std::thread> workers_;

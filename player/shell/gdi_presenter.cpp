@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/decode_budget.h"
 #include "player/engine/resample.h"
 
 namespace slide::shell {
@@ -50,16 +49,27 @@ BITMAPINFO ToBitmapInfo(const DibHeader& header) {
     return info;
 }
 
-const void* DibRows::Rows(const FrameBuffer& buffer) {
+void DibRows::Prepare(int32_t width, int32_t height) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    padded_.resize(stride == rowBytes ? 0 : stride * static_cast<size_t>(height));  // padding stays zero
+}
+
+const void* DibRows::Rows(const FrameBuffer& buffer, int32_t firstRow, int32_t endRow) {
     const size_t rowBytes = buffer.RowBytes();
     const size_t stride = (rowBytes + 3) / 4 * 4;
-    if (stride == rowBytes) return buffer.Data();
-    const size_t height = static_cast<size_t>(buffer.Height());
-    padded_.resize(stride * height);  // padding bytes stay zero
-    for (size_t r = 0; r < height; ++r) {
-        std::memcpy(padded_.data() + r * stride, buffer.Data() + r * rowBytes, rowBytes);
+    if (stride == rowBytes) return buffer.Data() + static_cast<size_t>(firstRow) * rowBytes;
+    for (int32_t r = firstRow; r < endRow; ++r) {
+        std::memcpy(padded_.data() + static_cast<size_t>(r) * stride, buffer.Data() + static_cast<size_t>(r) * rowBytes,
+                    rowBytes);
     }
-    return padded_.data();
+    return padded_.data() + static_cast<size_t>(firstRow) * stride;
+}
+
+const void* DibRows::Rows(const FrameBuffer& buffer) {
+    const size_t stride = (buffer.RowBytes() + 3) / 4 * 4;
+    if (padded_.size() != stride * static_cast<size_t>(buffer.Height())) Prepare(buffer.Width(), buffer.Height());
+    return Rows(buffer, 0, buffer.Height());
 }
 
 namespace {
@@ -90,16 +100,15 @@ MonitorLayout ReadMonitorLayout(HWND window) {
 }
 
 void GdiPresenter::SetMonitors(const MonitorLayout& layout) {
-    primaryOrigin_ = layout.primaryOrigin;
-    others_.clear();
-    for (const RECT& r : layout.others) {
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        if (w < 1 || h < 1 || uint64_t(w) * uint64_t(h) > kMaxFramePixels) continue;
-        OtherMonitor& m = others_.emplace_back();
-        m.rect = r;
-        // A monitor of another size gets its own frame, black where the fitted picture leaves
-        // bars; one of the screen's size shows the screen's frame itself.
-        if ((w != state_.screenWidth || h != state_.screenHeight) && !m.fitted.Allocate(w, h)) others_.pop_back();
+    std::vector<MonitorPlace> others;
+    for (const RECT& r : layout.others) others.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    monitors_.SetMonitors(layout.primaryOrigin.x, layout.primaryOrigin.y, others, state_.screenWidth,
+                          state_.screenHeight);
+    monitorRows_ = std::vector<DibRows>(static_cast<size_t>(monitors_.Count()));
+    // Sized here, before the threads that draw the bands fill them in.
+    for (int32_t i = 0; i < monitors_.Count(); ++i) {
+        const MonitorPlace place = monitors_.Place(i);
+        monitorRows_[static_cast<size_t>(i)].Prepare(place.width, place.height);
     }
 }
 
@@ -107,30 +116,37 @@ void GdiPresenter::PresentFrame(const FrameBuffer& buffer) {
     const DibHeader& header = state_.presentHeader;
     if (buffer.Empty() || header.size == 0) return;
     if (buffer.Width() != header.width || buffer.Height() != header.height) return;
-    HDC windowDc = GetDC(window_);
-    if (!windowDc) return;
     if (preview_) {
+        HDC windowDc = GetDC(window_);
+        if (!windowDc) return;
         if (surface_.dc) {
             DrawFrame(surface_.dc, buffer, rows_, 0, 0);
             StretchToPreview(windowDc);
         }
+        GdiFlush();
+        ReleaseDC(window_, windowDc);
     } else {
-        DrawFrame(windowDc, buffer, rows_, primaryOrigin_.x, primaryOrigin_.y);
-        for (OtherMonitor& m : others_) {
-            if (m.fitted.Empty()) {
-                DrawFrame(windowDc, buffer, m.rows, m.rect.left, m.rect.top);
-                continue;
-            }
-            FitFrameToScreen(m.fitted, buffer.Data(), buffer.RowBytes(), buffer.Width(), buffer.Height());
-            DrawFrame(windowDc, m.fitted, m.rows, m.rect.left, m.rect.top);
-        }
+        if (monitorRows_.empty()) SetMonitors(MonitorLayout{});  // none set: the primary alone
+        monitors_.Present(buffer, *this, pool_);
     }
-    GdiFlush();
-    ReleaseDC(window_, windowDc);
     // Wake the window's thread: where the system keeps window contents off screen and shows
     // them from the window's own thread (Wine does), a frame drawn by the worker reaches the
     // display only when that thread next handles a message.
     PostMessageW(window_, WM_NULL, 0, 0);
+}
+
+void GdiPresenter::DrawRows(int32_t monitor, const FrameBuffer& picture, int32_t x, int32_t y, int32_t firstRow,
+                            int32_t endRow) {
+    HDC dc = GetDCEx(window_, nullptr, DCX_CACHE);
+    if (!dc) return;
+    const BITMAPINFO info = ToBitmapInfo(MakeDib24Header(picture.Width(), picture.Height()));
+    // The picture's whole rectangle, of which the scan lines given (counted from the bottom of
+    // the bottom-up picture) are drawn.
+    const void* rows = monitorRows_[static_cast<size_t>(monitor)].Rows(picture, firstRow, endRow);
+    SetDIBitsToDevice(dc, x, y, picture.Width(), picture.Height(), 0, 0, static_cast<UINT>(firstRow),
+                      static_cast<UINT>(endRow - firstRow), rows, &info, DIB_RGB_COLORS);
+    GdiFlush();  // the batch of this thread
+    ReleaseDC(window_, dc);
 }
 
 void GdiPresenter::DrawFrame(HDC dc, const FrameBuffer& buffer, DibRows& rows, int x, int y) {

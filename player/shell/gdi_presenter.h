@@ -10,7 +10,9 @@
 
 #include "core/frame_buffer.h"
 #include "core/payload_reader.h"
+#include "player/engine/monitor_frames.h"
 #include "player/engine/render_loop.h"
+#include "player/engine/step_pool.h"
 
 namespace slide::shell {
 
@@ -40,6 +42,14 @@ BITMAPINFO ToBitmapInfo(const DibHeader& header);
 // (made once per frame into storage kept between frames).
 class DibRows {
 public:
+    // Sizes the padded copy for pictures of width x height.
+    void Prepare(int32_t width, int32_t height);
+    // Memory rows firstRow..endRow-1 of `buffer` in the platform's layout: a pointer to row
+    // firstRow of the buffer itself, or of the padded copy with those rows copied into it. Once
+    // Prepare has sized the copy for the buffer, different rows may be asked for at the same time
+    // from different threads.
+    const void* Rows(const FrameBuffer& buffer, int32_t firstRow, int32_t endRow);
+    // The whole buffer.
     const void* Rows(const FrameBuffer& buffer);
 
 private:
@@ -58,10 +68,12 @@ struct MonitorLayout {
 MonitorLayout ReadMonitorLayout(HWND window);
 
 // Shows frames of the player state's screen size in `window`.
-class GdiPresenter final : public FramePresenter {
+class GdiPresenter final : public FramePresenter, private MonitorDrawer {
 public:
-    GdiPresenter(HWND window, const PlayerState& state, MemorySurface& surface, bool preview)
-        : window_(window), state_(state), surface_(surface), preview_(preview) {}
+    // Full screen, the monitors are drawn at once over the threads of `pool` (in turn when it
+    // is null).
+    GdiPresenter(HWND window, const PlayerState& state, MemorySurface& surface, bool preview, StepPool* pool)
+        : window_(window), state_(state), surface_(surface), preview_(preview), pool_(pool) {}
 
     // Full screen: the primary monitor shows each frame at `layout.primaryOrigin`, every other
     // monitor the same frame fitted to its own size (proportions kept, centred, on black). A
@@ -78,21 +90,21 @@ public:
     void PaintPreview(HDC dc) const;
 
 private:
-    struct OtherMonitor {
-        RECT rect{};
-        FrameBuffer fitted;  // empty when the monitor has the screen's size
-        DibRows rows;
-    };
+    // Rows of one monitor's picture, drawn through a device context of their own (the window's
+    // class keeps one context per window, which two threads cannot share).
+    void DrawRows(int32_t monitor, const FrameBuffer& picture, int32_t x, int32_t y, int32_t firstRow,
+                  int32_t endRow) override;
     void StretchToPreview(HDC dc) const;
-    void DrawFrame(HDC dc, const FrameBuffer& buffer, DibRows& rows, int x, int y);
+    static void DrawFrame(HDC dc, const FrameBuffer& buffer, DibRows& rows, int x, int y);
 
     HWND window_;
     const PlayerState& state_;
     MemorySurface& surface_;
     bool preview_;
-    DibRows rows_;
-    POINT primaryOrigin_{0, 0};
-    std::vector<OtherMonitor> others_;
+    StepPool* pool_;
+    DibRows rows_;                      // the preview's
+    MonitorFrames monitors_;            // full screen
+    std::vector<DibRows> monitorRows_;  // full screen, one per monitor
 };
 
 }  // namespace slide::shell

@@ -30,7 +30,7 @@ struct PlayerSession {
         : opener(hMainInstance),
           decoder(state, memorySurface, frameLock),
           photos(state, opener, decoder),
-          presenter(window, state, memorySurface, fChildPreview != FALSE) {}
+          presenter(window, state, memorySurface, fChildPreview != FALSE, &pool) {}
 
     PlayerState state;
     Schedule schedule;
@@ -38,8 +38,8 @@ struct PlayerSession {
     ModuleFileOpener opener;
     GdiplusPhotoDecoder decoder;
     PayloadPhotoSource photos;
+    StepPool pool;  // one for the show: each step renders over the cores, each monitor on one
     GdiPresenter presenter;
-    StepPool pool;  // one for the show: each step renders over the cores
     WinTickClock ticks;
     TimeCalendar calendar;
     HANDLE stopEvent = nullptr;

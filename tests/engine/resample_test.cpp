@@ -303,6 +303,39 @@ TEST(FitFrameToScreen, LetterboxesOtherShapesAndKeepsTheSameShapeAsAPlainResampl
     EXPECT_EQ(Bytes(fromPacked), Bytes(fromPadded));
 }
 
+TEST(FitFrameToScreen, ABandOfRowsIsThoseRowsOfTheWholePictureAndNothingElse) {
+    // Reduced, enlarged (rows shown twice), letterboxed both ways, the own size, the same shape.
+    const int32_t sizes[][4] = {{192, 108, 128, 102}, {40, 30, 160, 90}, {108, 192, 192, 108},
+                                {37, 21, 41, 21},     {37, 21, 37, 21},  {64, 48, 48, 36}};
+    for (const auto& z : sizes) {
+        const Surface s = PositionSurface(z[0], z[1]);
+        const int32_t th = z[3];
+        FrameBuffer whole(z[2], th);  // bars in the caller's bytes, as in every band
+        std::fill(whole.Data(), whole.Data() + whole.ByteSize(), uint8_t{0x5A});
+        FitFrameToScreen(whole, s.bytes.data(), s.stride, z[0], z[1]);
+        for (const int32_t bands : {1, 2, 3, 7, th}) {
+            for (int32_t band = 0; band < bands; ++band) {
+                const int32_t first = band * th / bands, end = (band + 1) * th / bands;
+                SCOPED_TRACE(::testing::Message() << z[0] << "x" << z[1] << " on " << z[2] << "x" << th << ", rows "
+                                                  << first << ".." << end);
+                FrameBuffer part(z[2], th);
+                std::fill(part.Data(), part.Data() + part.ByteSize(), uint8_t{0x5A});
+                FitFrameToScreen(part, s.bytes.data(), s.stride, z[0], z[1], first, end);
+                for (int32_t r = 0; r < th; ++r) {
+                    const uint8_t* got = part.Data() + size_t(r) * part.RowBytes();
+                    if (r >= first && r < end) {
+                        const uint8_t* want = whole.Data() + size_t(r) * whole.RowBytes();
+                        ASSERT_TRUE(std::equal(got, got + part.RowBytes(), want)) << "row " << r;
+                    } else {
+                        ASSERT_EQ(std::count(got, got + part.RowBytes(), uint8_t{0x5A}), ptrdiff_t(part.RowBytes()))
+                            << "row " << r << " outside the band was written";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A top-down picture of `bytesPerPixel`-byte pixels whose blue, green and red name the
 // picture pixel (1 + column + 4096 x row, as PositionSurface), rows `stride` bytes apart; a
 // fourth byte and the row padding hold kPadding.

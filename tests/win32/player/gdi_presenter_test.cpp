@@ -6,6 +6,7 @@
 
 #include "core/payload_reader.h"
 #include "player/engine/resample.h"
+#include "player/engine/step_pool.h"
 #include "player/shell/gdi_presenter.h"
 #include "tests/win32/player/win_test_util.h"
 
@@ -31,7 +32,7 @@ TEST(GdiPresenterTest, FullScreenFramesArriveUnshearedWhateverTheRowPadding) {
         const PlayerState state = ScreenOf(width, height);
         HostWindow window(0, 0, width, height, true);
         shell::MemorySurface unused;
-        GdiPresenter presenter(window.Handle(), state, unused, false);
+        GdiPresenter presenter(window.Handle(), state, unused, false, nullptr);
         const FrameBuffer frame = PatternFrame(width, height, uint32_t(width));
         presenter.PresentFrame(frame);
         // The worker presents frames: the window's thread is woken by a message, since under
@@ -62,9 +63,9 @@ TEST(GdiPresenterTest, NothingIsDrawnForMissingOrMismatchedFrames) {
     const FrameBuffer frame = PatternFrame(width, height, 1);
     const FrameBuffer wrongSize = PatternFrame(width - 1, height, 1);
     const FrameBuffer empty;
-    GdiPresenter withoutHeader(window.Handle(), noHeader, unused, false);
+    GdiPresenter withoutHeader(window.Handle(), noHeader, unused, false, nullptr);
     withoutHeader.PresentFrame(frame);
-    GdiPresenter presenter(window.Handle(), state, unused, false);
+    GdiPresenter presenter(window.Handle(), state, unused, false, nullptr);
     presenter.PresentFrame(wrongSize);
     presenter.PresentFrame(empty);
     // Handling this thread's messages brings whatever was drawn to the display.
@@ -83,7 +84,7 @@ TEST(GdiPresenterTest, PreviewKeepsTheFrameInTheMemorySurfaceAndShowsIt160x120) 
     HostWindow window(50, 40, winW, winH, true);
     shell::MemorySurface surface;
     ASSERT_TRUE(shell::CreateMemorySurface(surface, window.Handle(), sw, sh));
-    GdiPresenter presenter(window.Handle(), state, surface, true);
+    GdiPresenter presenter(window.Handle(), state, surface, true, nullptr);
     const uint32_t colours[4] = {0xD03030, 0x30B050, 0x3050D0, 0xE0D030};
     const FrameBuffer frame = QuadrantFrame(sw, sh, colours);
     presenter.PresentFrame(frame);
@@ -108,33 +109,38 @@ TEST(GdiPresenterTest, PreviewKeepsTheFrameInTheMemorySurfaceAndShowsIt160x120) 
 
 TEST(GdiPresenterTest, OtherMonitorsShowTheFrameFittedToTheirOwnSize) {
     // One window standing in for a virtual screen of three monitors: the primary one at
-    // (20, 10), one of the same size and one of another shape beside it.
+    // (20, 10), one of the same size and one of another shape beside it. Drawn in turn, and at
+    // once from the threads of a pool as the saver draws them.
     const int sw = 160, sh = 120;
     const PlayerState state = ScreenOf(sw, sh);
-    HostWindow window(0, 0, 620, 260, true);
-    shell::MemorySurface unused;
-    GdiPresenter presenter(window.Handle(), state, unused, false);
-    shell::MonitorLayout layout;
-    layout.primaryOrigin = POINT{20, 10};
-    const RECT same{200, 10, 200 + sw, 10 + sh};
-    const RECT wide{380, 20, 380 + 230, 20 + 90};  // 230 x 90: the picture fits 120 x 90
-    layout.others = {same, wide, RECT{0, 0, 16385, 8192}};  // the last is past the frame limit
-    presenter.SetMonitors(layout);
-    const FrameBuffer frame = PatternFrame(sw, sh, 5);
-    FrameBuffer fitted(230, 90);
-    FitFrameToScreen(fitted, frame.Data(), frame.RowBytes(), sw, sh);
-    ASSERT_EQ(FitOnScreen(sw, sh, 230, 90).x, 55);
-    ASSERT_FALSE(AllBlack(fitted));
-    presenter.PresentFrame(frame);
-    FrameBuffer primary, second, third;
-    EXPECT_TRUE(WaitUntil([&] {
-        primary = CaptureScreen(RECT{20, 10, 20 + sw, 10 + sh});
-        second = CaptureScreen(same);
-        third = CaptureScreen(wide);
-        return SameFrame(primary, frame) && SameFrame(second, frame) && SameFrame(third, fitted);
-    }, 5000)) << "differences " << MaxDifference(primary, frame) << " " << MaxDifference(second, frame) << " "
-              << MaxDifference(third, fitted);
-    SaveScreenshot(CaptureScreen(RECT{0, 0, 620, 260}), L"present_three_monitors");
+    StepPool pool(4);
+    for (StepPool* drawers : {static_cast<StepPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(drawers ? "over a pool of 4 threads" : "in turn");
+        HostWindow window(0, 0, 620, 260, true);
+        shell::MemorySurface unused;
+        GdiPresenter presenter(window.Handle(), state, unused, false, drawers);
+        shell::MonitorLayout layout;
+        layout.primaryOrigin = POINT{20, 10};
+        const RECT same{200, 10, 200 + sw, 10 + sh};
+        const RECT wide{380, 20, 380 + 230, 20 + 90};  // 230 x 90: the picture fits 120 x 90
+        layout.others = {same, wide, RECT{0, 0, 16385, 8192}};  // the last is past the frame limit
+        presenter.SetMonitors(layout);
+        const FrameBuffer frame = PatternFrame(sw, sh, drawers ? 6 : 5);
+        FrameBuffer fitted(230, 90);
+        FitFrameToScreen(fitted, frame.Data(), frame.RowBytes(), sw, sh);
+        ASSERT_EQ(FitOnScreen(sw, sh, 230, 90).x, 55);
+        ASSERT_FALSE(AllBlack(fitted));
+        presenter.PresentFrame(frame);
+        FrameBuffer primary, second, third;
+        EXPECT_TRUE(WaitUntil([&] {
+            primary = CaptureScreen(RECT{20, 10, 20 + sw, 10 + sh});
+            second = CaptureScreen(same);
+            third = CaptureScreen(wide);
+            return SameFrame(primary, frame) && SameFrame(second, frame) && SameFrame(third, fitted);
+        }, 5000)) << "differences " << MaxDifference(primary, frame) << " " << MaxDifference(second, frame) << " "
+                  << MaxDifference(third, fitted);
+        if (drawers) SaveScreenshot(CaptureScreen(RECT{0, 0, 620, 260}), L"present_three_monitors");
+    }
 }
 
 TEST(GdiPresenterTest, PreviewOfAWideScreenKeepsItsProportionsOnBlack) {
@@ -143,7 +149,7 @@ TEST(GdiPresenterTest, PreviewOfAWideScreenKeepsItsProportionsOnBlack) {
     HostWindow window(50, 40, 200, 150, true);
     shell::MemorySurface surface;
     ASSERT_TRUE(shell::CreateMemorySurface(surface, window.Handle(), sw, sh));
-    GdiPresenter presenter(window.Handle(), state, surface, true);
+    GdiPresenter presenter(window.Handle(), state, surface, true, nullptr);
     const uint32_t colours[4] = {0xD03030, 0x30B050, 0x3050D0, 0xE0D030};
     presenter.PresentFrame(QuadrantFrame(sw, sh, colours));
     FrameBuffer shot;
