@@ -14,8 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#include "player/effects/blend_multiplier.h"
 #include "player/effects/effects.h"
 #include "player/effects/pixel_runs.h"
+#include "player/effects/row_blend.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -337,6 +339,63 @@ struct BoxCell {
     int32_t ylo, yend;    // rows [ylo, yend)
 };
 
+// Multipliers per column for the blends of 3-byte pixels (RowWeight in row_blend.h): column j
+// blends as old + floor(2 (new - old) K_j / 2^16), one 16-bit multiplication per byte, the same
+// bytes as the double blend wherever the weight has a multiplier.
+class ColumnMultipliers {
+public:
+    explicit ColumnMultipliers(int32_t columns)
+        : multiplier_(static_cast<size_t>(std::max(columns, 0)) * 3, 0) {}
+
+    // The multiplier of weight f, if it has one (weight 0 has K = 0: the old pixel).
+    bool Set(int32_t column, float f) {
+        int16_t k = 0;
+        if (f != 0.0f) {
+            const RowWeight w = MultiplierRowWeight(f);
+            if (!w.hasMultiplier) return false;
+            k = w.multiplier;
+        }
+        for (int32_t i = 0; i < 3; ++i) multiplier_[static_cast<size_t>(column) * 3 + i] = k;
+        return true;
+    }
+
+    // Blends the columns [x0, x1), all set; the row pointers point at column 0 of this table.
+    void Blend(uint8_t* outRow, const uint8_t* oldRow, const uint8_t* newRow, int32_t x0,
+               int32_t x1) const {
+        if (x1 <= x0) return;
+        const size_t start = static_cast<size_t>(x0) * 3, count = static_cast<size_t>(x1 - x0) * 3;
+        uint8_t* out = outRow + start;
+        const uint8_t* a = oldRow + start;
+        const uint8_t* b = newRow + start;
+        const int16_t* k = multiplier_.data() + start;
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i kLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i));
+            const __m128i kHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i + 8));
+            const __m128i aLow = _mm_unpacklo_epi8(va, zero);
+            const __m128i aHigh = _mm_unpackhi_epi8(va, zero);
+            const __m128i dLow = _mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), aLow);
+            const __m128i dHigh = _mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), aHigh);
+            const __m128i rLow = _mm_add_epi16(aLow, _mm_mulhi_epi16(_mm_add_epi16(dLow, dLow), kLow));
+            const __m128i rHigh =
+                _mm_add_epi16(aHigh, _mm_mulhi_epi16(_mm_add_epi16(dHigh, dHigh), kHigh));
+            // Every result lies between its old and new byte, so the saturating pack keeps it.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rLow, rHigh));
+        }
+#endif
+        for (; i < count; ++i) {
+            out[i] = static_cast<uint8_t>(a[i] + ((2 * (b[i] - a[i]) * k[i]) >> 16));
+        }
+    }
+
+private:
+    std::vector<int16_t> multiplier_;  // per byte
+};
+
 void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
                  const std::vector<BoxCell>& cells) {
     if (cells.empty()) return;
@@ -356,6 +415,32 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
     // Columns beyond the box (t > hx) and inside the rim band (t > hx - e).
     const int32_t beyond = FirstTrue([&](int32_t t) { return t > hx; }, hx, tmax);
     const int32_t band = FirstTrue([&](int32_t t) { return t > hx - e; }, hx - e, tmax);
+
+    // With 3-byte pixels the blends go through multipliers: the column terms of the distances
+    // [multipliersFrom, beyond), where each has one, and each rim row's own weight. Only those
+    // column terms below 1 are tried; the row term, when it is larger than 1, never blends.
+    const bool useMultipliers = c.bpp == 3 && e > 0;
+    ColumnMultipliers columnMultiplier(useMultipliers ? span : 0);
+    int32_t multipliersFrom = beyond;
+    if (useMultipliers) {
+        for (int32_t t = beyond - 1; t >= 0; --t) {
+            const float f = static_cast<float>((hx - t) / e);
+            if (!(f >= 0.0f && f < 1.0f)) break;
+            const int32_t right = first.cx + t - first.xlo, left = first.cx - t - first.xlo;
+            bool set = true;
+            if (right < span) set = columnMultiplier.Set(right, f);
+            if (set && left >= 0) set = columnMultiplier.Set(left, f);
+            if (!set) break;
+            multipliersFrom = t;
+        }
+    }
+    std::vector<RowWeight> rowMultiplier;
+    std::vector<bool> rowMultiplierReady;
+    if (useMultipliers) {
+        const size_t rows = static_cast<size_t>(std::max(0.0, std::floor(hy))) + 1;
+        rowMultiplier.resize(rows);
+        rowMultiplierReady.assign(rows, false);
+    }
 
     for (const BoxCell& cell : cells) {
         for (int32_t y = std::max(cell.ylo, c.bandBegin); y < std::min(cell.yend, c.bandEnd); ++y) {
@@ -378,13 +463,41 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
                 };
                 rowWins = std::min(beyond, FirstTrue(columnTermSmaller, hx - (hy - dy), tmax));
             }
-            ForDistanceRun(cell.cx, cell.xlo, cell.xend, rimStart, rowWins,
-                           [&](int32_t x0, int32_t x1) { BlendRunConstant(c, y, x0, x1, rowWeight); });
-            ForDistanceRun(cell.cx, cell.xlo, cell.xend, rowWins, beyond,
-                           [&](int32_t x0, int32_t x1) {
-                               BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight,
-                                                            cell.xlo, rowWeight);
-                           });
+            if (useMultipliers) {
+                if (rowWins > rimStart && !rowMultiplierReady[dy]) {
+                    rowMultiplier[dy] = MultiplierRowWeight(rowWeight);
+                    rowMultiplierReady[dy] = true;
+                }
+                ForDistanceRun(cell.cx, cell.xlo, cell.xend, rimStart, rowWins,
+                               [&](int32_t x0, int32_t x1) {
+                                   const size_t at = c.Offset(x0, y);
+                                   BlendBytes(c.outFrame + at, c.oldFrame + at, c.newFrame + at,
+                                              rowMultiplier[dy], static_cast<size_t>(x1 - x0) * 3);
+                               });
+                // From rowWins on the column term is the smaller (below the row term in rim
+                // rows, below 1 elsewhere, where the row term is at least 1).
+                const int32_t split = std::max(rowWins, multipliersFrom);
+                ForDistanceRun(cell.cx, cell.xlo, cell.xend, rowWins, split,
+                               [&](int32_t x0, int32_t x1) {
+                                   BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight,
+                                                                cell.xlo, rowWeight);
+                               });
+                const size_t base = c.Offset(cell.xlo, y);
+                ForDistanceRun(cell.cx, cell.xlo, cell.xend, split, beyond,
+                               [&](int32_t x0, int32_t x1) {
+                                   columnMultiplier.Blend(c.outFrame + base, c.oldFrame + base,
+                                                          c.newFrame + base, x0 - cell.xlo,
+                                                          x1 - cell.xlo);
+                               });
+            } else {
+                ForDistanceRun(cell.cx, cell.xlo, cell.xend, rimStart, rowWins,
+                               [&](int32_t x0, int32_t x1) { BlendRunConstant(c, y, x0, x1, rowWeight); });
+                ForDistanceRun(cell.cx, cell.xlo, cell.xend, rowWins, beyond,
+                               [&](int32_t x0, int32_t x1) {
+                                   BlendRunFloat<Combine::kMin>(c, y, x0, x1, columnWeight,
+                                                                cell.xlo, rowWeight);
+                               });
+            }
             ForDistanceRun(cell.cx, cell.xlo, cell.xend, beyond, tmax + 1,
                            [&](int32_t x0, int32_t x1) { c.Copy(c.oldFrame, y, x0, x1); });
         }

@@ -463,11 +463,12 @@ TEST(IrisExact, FourBytePixelsCopyFourBytesAndBlendThree) {
 }
 
 TEST(IrisExact, ScreenSizesMatchThePlainRule) {
-    // Screen-sized frames have long rims, where single-precision rounding of the weights shows.
+    // Screen-sized frames have long rims, where single-precision rounding of the weights shows;
+    // at the end the box rims of 1920 x 1080 start at a column weight of exactly 1.
     for (const Size& size : {Size{1920, 1080}, Size{1280, 1024}, Size{1366, 768}}) {
         const Frame oldF = RandomFrame(size.w, size.h, 3);
         const Frame newF = RandomFrame(size.w, size.h, 4);
-        for (double p : {0.05, 0.35, 0.6, 0.9}) {
+        for (double p : {0.05, 0.35, 0.6, 0.9, 1.0}) {
             for (int32_t number : kIrisEffects) {
                 const Frame expected = RenderPlain(number, size.w, size.h, 3, p * 1.5, 1.5, oldF, newF, 0);
                 const Frame actual = RenderEngine(number, size.w, size.h, 3, p * 1.5, 1.5, oldF, newF, 0);
