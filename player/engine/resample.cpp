@@ -46,6 +46,12 @@ void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight
         if (columns[size_t(j)] < sw) inside = j + 1;
     }
 
+    // The first `wide` pixels move four bytes at a time: each reads the byte after its source
+    // pixel (there is one: the pixel is not in the source's last column) and writes the byte
+    // after its target pixel, which the next pixel of the row then overwrites.
+    int32_t wide = 0;
+    while (wide < inside - 1 && columns[size_t(wide)] < sw - 1) ++wide;
+
     // Rows i from the top of the rectangle lie in memory row rect.y + th - 1 - i of the
     // bottom-up target; only those in firstRow..endRow-1 are written.
     const int32_t iBegin = std::max(0, rect.y + th - std::min(endRow, targetHeight));
@@ -62,7 +68,13 @@ void ResampleIntoRect(uint8_t* target, int32_t targetWidth, int32_t targetHeight
             continue;
         }
         const uint8_t* sourceRow = source + static_cast<size_t>(sh - 1 - r) * sourceStride;
-        for (int32_t j = 0; j < inside; ++j) {
+        int32_t j = 0;
+        for (; j < wide; ++j) {
+            uint32_t pixel;
+            std::memcpy(&pixel, sourceRow + static_cast<size_t>(columns[size_t(j)]) * 3, 4);
+            std::memcpy(targetRow + static_cast<size_t>(j) * 3, &pixel, 4);
+        }
+        for (; j < inside; ++j) {
             const uint8_t* from = sourceRow + static_cast<size_t>(columns[size_t(j)]) * 3;
             uint8_t* to = targetRow + static_cast<size_t>(j) * 3;
             to[0] = from[0];
