@@ -47,20 +47,34 @@ inline int32_t ScaledSize(int32_t size, float k) {
     return static_cast<int32_t>(size * static_cast<double>(k) + 0.5);
 }
 
-// Draws the rectangle into outFrame. With `position` == nullptr each covered pixel is a copy
-// of its source pixel; otherwise each channel becomes trunc(a * (1 - f) + s * f) (in double,
-// from the single f), with a the
-// pixel of `position` at the output position and s the source pixel. Sources outside the
-// photo are skipped (the pixel keeps what outFrame holds).
+// Draws the band's rows of outFrame: the rectangle over `background`. With `position` ==
+// nullptr each covered pixel is a copy of its source pixel; otherwise each channel becomes
+// trunc(a * (1 - f) + s * f) (in double, from the single f), with a the pixel of `position` at
+// the output position and s the source pixel. Pixels outside the rectangle, and those whose
+// source lies outside the photo, are copies of `background`. Each output byte is written once:
+// the background only where the rectangle leaves it showing.
 void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint8_t* source,
-                const uint8_t* position, float f, uint8_t* outFrame) {
+                const uint8_t* position, float f, const uint8_t* background, uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const size_t stride = static_cast<size_t>(w) * 3;
-    if (r.rows <= 0 || r.cols <= 0) return;
+    const int32_t bandBegin = fx.BandBegin();
+    const int32_t bandEnd = fx.BandEnd();
+    // Copies the memory rows [first, end) of the background.
+    const auto copyRows = [&](int32_t first, int32_t end) {
+        if (end > first) {
+            const size_t at = static_cast<size_t>(first) * stride;
+            std::memcpy(outFrame + at, background + at, static_cast<size_t>(end - first) * stride);
+        }
+    };
+    if (r.rows <= 0 || r.cols <= 0) {
+        copyRows(bandBegin, bandEnd);
+        return;
+    }
 
     // A blend of weight 1 gives the source channel exactly (a * 0 + s * 1 == s).
     if (position != nullptr && f == 1.0f) position = nullptr;
+    const RowWeight weight = position != nullptr ? PrepareRowWeight(f) : RowWeight{};
 
     // Source byte offsets of the covered columns. The source column never decreases with j,
     // so the columns whose source is inside the photo form one run [firstCol, firstCol + n).
@@ -76,41 +90,57 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
             break;
         }
     }
-    if (firstCol < 0) return;
+    if (firstCol < 0) {
+        copyRows(bandBegin, bandEnd);
+        return;
+    }
     const int32_t count = static_cast<int32_t>(offsets.size());
+    const size_t runBytes = static_cast<size_t>(count) * 3;
     const size_t colByte = static_cast<size_t>(r.left + firstCol) * 3;
+    const size_t runEnd = colByte + runBytes;
     // Non-decreasing offsets that span exactly the run are consecutive source pixels.
     const bool consecutive = offsets.back() - offsets.front() == (count - 1) * 3;
 
-    std::vector<uint8_t> gathered(position != nullptr ? static_cast<size_t>(count) * 3 : 0);
+    std::vector<uint8_t> gathered(position != nullptr ? runBytes : 0);
     const uint8_t* previousOut = nullptr;  // output run of the row before
     int32_t previousSr = -1;             // its source row, -1 if none
-    // Rectangle rows i lie in memory rows H - 1 - (top + i); only the band's are drawn.
-    const int32_t firstRow = std::max(0, h - fx.BandEnd() - r.top);
-    const int32_t endRow = std::min(r.rows, h - fx.BandBegin() - r.top);
+    // Rectangle rows i lie in memory rows H - 1 - (top + i); only the band's are drawn, and
+    // the band's rows above and below the rectangle show the background.
+    const int32_t firstRow = std::max(0, h - bandEnd - r.top);
+    const int32_t endRow = std::min(r.rows, h - bandBegin - r.top);
+    if (endRow <= firstRow) {
+        copyRows(bandBegin, bandEnd);
+        return;
+    }
+    copyRows(bandBegin, h - r.top - endRow);
+    copyRows(h - r.top - firstRow, bandEnd);
     for (int32_t i = firstRow; i < endRow; ++i) {
         const int32_t sr = r.cy + ScaledOffset(i, r.ky);
+        const int32_t memoryRow = h - 1 - (r.top + i);
         if (sr < 0 || sr >= h) {
+            copyRows(memoryRow, memoryRow + 1);
             previousSr = -1;
             continue;
         }
-        const size_t outRow = static_cast<size_t>(h - 1 - (r.top + i)) * stride + colByte;
+        const size_t rowStart = static_cast<size_t>(memoryRow) * stride;
+        std::memcpy(outFrame + rowStart, background + rowStart, colByte);
+        std::memcpy(outFrame + rowStart + runEnd, background + rowStart + runEnd, stride - runEnd);
+        const size_t outRow = rowStart + colByte;
         if (sr != previousSr) {  // an enlarged photo repeats source rows: gather each once
             const uint8_t* srcRow = source + static_cast<size_t>(h - 1 - sr) * stride;
             // The top row ends the frame: its last pixel has no byte after it.
             const int32_t wideLimit = sr == 0 ? (w - 1) * 3 - 1 : INT32_MAX;
             uint8_t* target = position == nullptr ? outFrame + outRow : gathered.data();
             if (consecutive) {
-                std::memcpy(target, srcRow + offsets.front(), static_cast<size_t>(count) * 3);
+                std::memcpy(target, srcRow + offsets.front(), runBytes);
             } else {
                 GatherPixels(target, srcRow, offsets.data(), count, wideLimit);
             }
         } else if (position == nullptr) {
-            std::memcpy(outFrame + outRow, previousOut, static_cast<size_t>(count) * 3);
+            std::memcpy(outFrame + outRow, previousOut, runBytes);
         }
         if (position != nullptr) {
-            BlendBytes(outFrame + outRow, position + outRow, gathered.data(), f,
-                       static_cast<size_t>(count) * 3);
+            BlendBytes(outFrame + outRow, position + outRow, gathered.data(), weight, runBytes);
         }
         previousSr = sr;
         previousOut = outFrame + outRow;
@@ -144,24 +174,25 @@ ScaledRectangle CentredEnlargement(int32_t w, int32_t h, float kx, float ky) {
 // Effect 9: the new photo at scale p grows out of the bottom-left corner.
 void CornerZoomIn(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                   const uint8_t* newFrame, uint8_t* outFrame) {
-    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const float k = static_cast<float>(fx.Progress());
     ScaledRectangle r;
     r.rows = std::min(ScaledSize(h, k), h);
     r.cols = std::min(ScaledSize(w, k), w);
-    if (r.rows <= 0 || r.cols <= 0) return;  // scale 0: nothing covered, nothing divided
-    r.top = h - r.rows;                      // the rectangle sits on the bottom edge
+    if (r.rows <= 0 || r.cols <= 0) {  // scale 0: nothing covered, nothing divided
+        fx.CopyBand(outFrame, oldFrame);
+        return;
+    }
+    r.top = h - r.rows;  // the rectangle sits on the bottom edge
     r.kx = k;
     r.ky = k;
-    DrawScaled(fx, r, newFrame, nullptr, 0.0f, outFrame);
+    DrawScaled(fx, r, newFrame, nullptr, 0.0f, oldFrame, outFrame);
 }
 
 // Effect 13: the old photo shrinks toward the centre while it fades out.
 void ShrinkAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                 const uint8_t* newFrame, uint8_t* outFrame) {
-    fx.CopyBand(outFrame, newFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double p = fx.Progress();
@@ -174,14 +205,13 @@ void ShrinkAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
     r.left = (w - r.cols) / 2;
     r.kx = k;
     r.ky = k;
-    DrawScaled(fx, r, oldFrame, newFrame, opacity, outFrame);
+    DrawScaled(fx, r, oldFrame, newFrame, opacity, newFrame, outFrame);
 }
 
 // Effect 27: the old photo grows to twice its size about its centre, opaque for the first
 // half, fading out during the second half.
 void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
                  const uint8_t* newFrame, uint8_t* outFrame) {
-    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double elapsed = fx.elapsed;
@@ -192,14 +222,13 @@ void MagnifyAway(const TransitionEffect& fx, int, const uint8_t* oldFrame,
             : static_cast<float>(1.0 - (elapsed - duration * 0.5) * 2 / duration);
     const float k = static_cast<float>(fx.Progress() + 1.0);
     const ScaledRectangle r = CentredEnlargement(w, h, k, k);
-    DrawScaled(fx, r, oldFrame, newFrame, opacity, outFrame);
+    DrawScaled(fx, r, oldFrame, newFrame, opacity, oldFrame, outFrame);
 }
 
 // Effect 28: the new photo, enlarged twice, fades in during the first half and shrinks back
 // to its normal size by the end.
 void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
               uint8_t* outFrame) {
-    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double elapsed = fx.elapsed;
@@ -208,14 +237,13 @@ void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
         duration * 0.5 > elapsed ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
     const float k = static_cast<float>(2.0 - fx.Progress());
     const ScaledRectangle r = CentredEnlargement(w, h, k, k);
-    DrawScaled(fx, r, newFrame, oldFrame, opacity, outFrame);
+    DrawScaled(fx, r, newFrame, oldFrame, opacity, oldFrame, outFrame);
 }
 
 // Effects 31 (variant 0, horizontal) and 32 (variant 1, vertical): the new photo, stretched to
 // twice its width or height, fades in during the first half and relaxes to its normal shape.
 void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
                const uint8_t* newFrame, uint8_t* outFrame) {
-    fx.CopyBand(outFrame, oldFrame);
     const int32_t w = fx.GetWidth();
     const int32_t h = fx.GetHeight();
     const double elapsed = fx.elapsed;
@@ -226,7 +254,7 @@ void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
     const float opacity =
         elapsed < duration * 0.5 ? static_cast<float>(elapsed * 2 / duration) : 1.0f;
     const ScaledRectangle r = CentredEnlargement(w, h, kx, ky);
-    DrawScaled(fx, r, newFrame, oldFrame, opacity, outFrame);
+    DrawScaled(fx, r, newFrame, oldFrame, opacity, oldFrame, outFrame);
 }
 
 }  // namespace slide::effects
