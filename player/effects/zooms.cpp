@@ -14,7 +14,6 @@
 // per pixel; the values are the same divisions in the same precision.
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +44,37 @@ inline int32_t ScaledOffset(int32_t j, float k) {
 // trunc(size * k + 0.5): the number of rows or columns a scale k gives.
 inline int32_t ScaledSize(int32_t size, float k) {
     return static_cast<int32_t>(size * static_cast<double>(k) + 0.5);
+}
+
+// Copies the pixels src + offsets[j] (j < count) to consecutive pixels of out. The first
+// `wide` of them (fewer than count) move as four bytes: the byte after each lies in the source
+// row and the next pixel of out overwrites it.
+inline void GatherRun(uint8_t* out, const uint8_t* src, const int32_t* offsets, int32_t count,
+                      int32_t wide) {
+    int32_t j = 0;
+    for (; j + 4 <= wide; j += 4) {
+        uint32_t v0, v1, v2, v3;
+        std::memcpy(&v0, src + offsets[j], 4);
+        std::memcpy(&v1, src + offsets[j + 1], 4);
+        std::memcpy(&v2, src + offsets[j + 2], 4);
+        std::memcpy(&v3, src + offsets[j + 3], 4);
+        std::memcpy(out, &v0, 4);
+        std::memcpy(out + 3, &v1, 4);
+        std::memcpy(out + 6, &v2, 4);
+        std::memcpy(out + 9, &v3, 4);
+        out += 12;
+    }
+    for (; j < wide; ++j) {
+        std::memcpy(out, src + offsets[j], 4);
+        out += 3;
+    }
+    for (; j < count; ++j) {
+        const uint8_t* s = src + offsets[j];
+        out[0] = s[0];
+        out[1] = s[1];
+        out[2] = s[2];
+        out += 3;
+    }
 }
 
 // Draws the band's rows of outFrame: the rectangle over `background`. With `position` ==
@@ -100,6 +130,12 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
     const size_t runEnd = colByte + runBytes;
     // Non-decreasing offsets that span exactly the run are consecutive source pixels.
     const bool consecutive = offsets.back() - offsets.front() == (count - 1) * 3;
+    // Every pixel but the last moves as four bytes, except in the top row of the photo (the
+    // frame's last row), whose last pixel has no byte after it: there the pixels showing it
+    // move as three bytes.
+    const int32_t lastOffset = (w - 1) * 3;
+    const int32_t wideInTopRow = static_cast<int32_t>(
+        std::lower_bound(offsets.begin(), offsets.end() - 1, lastOffset) - offsets.begin());
 
     std::vector<uint8_t> gathered(position != nullptr ? runBytes : 0);
     const uint8_t* previousOut = nullptr;  // output run of the row before
@@ -128,13 +164,12 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
         const size_t outRow = rowStart + colByte;
         if (sr != previousSr) {  // an enlarged photo repeats source rows: gather each once
             const uint8_t* srcRow = source + static_cast<size_t>(h - 1 - sr) * stride;
-            // The top row ends the frame: its last pixel has no byte after it.
-            const int32_t wideLimit = sr == 0 ? (w - 1) * 3 - 1 : INT32_MAX;
             uint8_t* target = position == nullptr ? outFrame + outRow : gathered.data();
             if (consecutive) {
                 std::memcpy(target, srcRow + offsets.front(), runBytes);
             } else {
-                GatherPixels(target, srcRow, offsets.data(), count, wideLimit);
+                GatherRun(target, srcRow, offsets.data(), count,
+                          sr == 0 ? wideInTopRow : count - 1);
             }
         } else if (position == nullptr) {
             std::memcpy(outFrame + outRow, previousOut, runBytes);
