@@ -162,6 +162,11 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
         std::memcpy(outFrame + rowStart, background + rowStart, colByte);
         std::memcpy(outFrame + rowStart + runEnd, background + rowStart + runEnd, stride - runEnd);
         const size_t outRow = rowStart + colByte;
+        if (position != nullptr && f == 0.0f) {
+            // A blend of weight 0 gives the position channel exactly (a * 1 + s * 0 == a).
+            std::memcpy(outFrame + outRow, position + outRow, runBytes);
+            continue;
+        }
         if (sr != previousSr) {  // an enlarged photo repeats source rows: gather each once
             const uint8_t* srcRow = source + static_cast<size_t>(h - 1 - sr) * stride;
             uint8_t* target = position == nullptr ? outFrame + outRow : gathered.data();
