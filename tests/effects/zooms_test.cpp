@@ -518,6 +518,37 @@ TEST_P(ZoomsMatchPlainFormula, OnScreenSizes) {
                      {0.0, 0.013, 0.37, 0.5, 0.81, 1.0}, 800 + GetParam());
 }
 
+TEST_P(ZoomsMatchPlainFormula, BandByBandOnRandomFrames) {
+    // A band draws the background itself where the photo leaves it showing: cut at random rows
+    // (so that the edges of the photo fall inside, above and below bands), each band rendered
+    // into a frame of sentinels must hold the plain formula's rows and leave every other row.
+    std::mt19937 rng(900 + GetParam());
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 40; ++k) {
+        const int32_t w = static_cast<int32_t>(rng() % 90) + 1;
+        const int32_t h = static_cast<int32_t>(rng() % 70) + 1;
+        const Frame oldF = RandomFrame(w, h, rng());
+        const Frame newF = RandomFrame(w, h, rng());
+        const double p = k == 0 ? 0.0 : k == 1 ? 1.0 : unit(rng);
+        const TransitionEffect fx = MakeStep(GetParam(), w, h, p * 1.5, 1.5);
+        const Frame want = Plain(GetParam(), fx, oldF, newF);
+        const size_t rowBytes = static_cast<size_t>(w) * 3;
+        for (int32_t row = 0; row < h;) {
+            const int32_t end = std::min(h, row + static_cast<int32_t>(rng() % 12) + 1);
+            Frame out(oldF.size(), 0xA5);
+            fx.RenderRows(oldF.data(), newF.data(), out.data(), row, end);
+            for (size_t i = 0; i < out.size(); ++i) {
+                const int32_t y = static_cast<int32_t>(i / rowBytes);
+                const int expected = y >= row && y < end ? want[i] : 0xA5;
+                ASSERT_EQ(expected, out[i])
+                    << w << " x " << h << " at p = " << p << ", band [" << row << ", " << end
+                    << "), pixel (" << i / 3 % w << ", " << y << ")";
+            }
+            row = end;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, ZoomsMatchPlainFormula,
                          ::testing::Values(kCornerZoomIn, kShrinkAway, kMagnifyAway, kSettleIn,
                                            kStretchWide, kStretchTall),
