@@ -137,6 +137,10 @@ constexpr int32_t kTileRows = 4;
 constexpr int32_t kTileColumns = 256;
 // Consecutive source pixels from this many on move as one block.
 constexpr int32_t kBlockPixels = 6;
+// A blended run asks for the source pixels this many rows ahead, for one pixel in kAheadEvery
+// (neighbouring pixels mostly share a cache line).
+constexpr int32_t kAheadRows = 16;
+constexpr int32_t kAheadEvery = 4;
 
 // Copies `count` bytes in 16-byte moves and one last (overlapping) move: a copied run is a few
 // hundred bytes at most, where the compiler's inlined block move would start up slowly.
@@ -148,19 +152,6 @@ inline void CopyRun(uint8_t* out, const uint8_t* in, size_t count) {
     size_t i = 0;
     for (; i + 16 <= count; i += 16) std::memcpy(out + i, in + i, 16);
     if (i < count) std::memcpy(out + count - 16, in + count - 16, 16);
-}
-
-// The byte offsets of the source pixels (xs[k], ys[k]), k < n, each pixel asked for from
-// memory as soon as its offset is known. The turned photo is read along slanted lines, which the
-// processor does not foresee as it does rows read in order; asked for ahead, the pixels of a
-// stretch arrive together instead of one after the other.
-inline void SourceOffsets(const int32_t* rowOffsets, const int32_t* columnOffsets,
-                          const int32_t* xs, const int32_t* ys, int32_t n, const uint8_t* source,
-                          int32_t* offsets) {
-    for (int32_t k = 0; k < n; ++k) {
-        offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
-        __builtin_prefetch(source + offsets[k]);
-    }
 }
 
 // Copies the 3-byte source pixel at `offset` to `out`: when `wide`, as four bytes that start
@@ -222,6 +213,18 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
     const int32_t* rowOffsets = rows.offsets.data() - rows.first;
     // A four-byte move may read the byte after a source pixel unless it is the frame's last.
     const int32_t wideLimit = static_cast<int32_t>(fx.FrameBytes()) - 4;
+    // A blended run asks for the source pixels that the row kAheadRows further down will read
+    // (as far as the turn and the scale move them), so that they arrive long before they are
+    // needed: the turned photo is read along slanted lines, which the processor does not foresee.
+    // Only a hint: any address inside the frame will do.
+    const int64_t lastByte = static_cast<int64_t>(fx.FrameBytes()) - 1;
+    const double aheadRows = std::min(kAheadRows / (s > 0.0f ? static_cast<double>(s) : 1.0),
+                                      static_cast<double>(h));
+    const int64_t ahead = 3 * std::llround(r.sn * aheadRows) -
+                          static_cast<int64_t>(stride) * std::llround(r.cs * aheadRows);
+    const auto askAhead = [&](int32_t offset) {
+        __builtin_prefetch(source + std::min(std::max(offset + ahead, int64_t{0}), lastByte));
+    };
 
     double rowX[kTileRows], rowY[kTileRows];
     int32_t runStart[kTileRows], runEnd[kTileRows];
@@ -276,25 +279,28 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                 const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
                                   static_cast<size_t>(j0) * 3;
                 if (blend) {
-                    // The source pixels side by side in a buffer of their own, then blended with
-                    // the background straight into the output. They move four bytes wide (the
-                    // buffer has a byte to spare at either end): forward with the byte after
-                    // each pixel, backward with the byte before it, which the next pixel moved
-                    // overwrites.
-                    SourceOffsets(rowOffsets, columnOffsets, xs, ys, n, source, offsets);
+                    // The source pixels side by side in a buffer of their own (each offset found
+                    // as its pixel moves), then blended with the background straight into the
+                    // output. They move four bytes wide (the buffer has a byte to spare at either
+                    // end): forward with the byte after each pixel, backward with the byte before
+                    // it, which the next pixel moved overwrites.
                     if (!backward) {
                         for (int32_t k = 0; k < n; ++k) {
-                            GatherOne(gathered + 3 * k, source, offsets[k], offsets[k] <= wideLimit, 0);
+                            const int32_t o = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                            if (k % kAheadEvery == 0) askAhead(o);
+                            GatherOne(gathered + 3 * k, source, o, o <= wideLimit, 0);
                         }
                     } else {
                         for (int32_t k = n - 1; k >= 0; --k) {
-                            GatherOne(gathered + 3 * k, source, offsets[k], offsets[k] >= 1, 1);
+                            const int32_t o = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                            if (k % kAheadEvery == 0) askAhead(o);
+                            GatherOne(gathered + 3 * k, source, o, o >= 1, 1);
                         }
                     }
                     BlendBytes(outFrame + at, background + at, gathered, weight, static_cast<size_t>(n) * 3);
                     continue;
                 }
-                SourceOffsets(rowOffsets, columnOffsets, xs, ys, n, source, offsets);
+                for (int32_t k = 0; k < n; ++k) offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
                 // Every pixel but the row run's last is followed by one this loop writes later,
                 // so it may be written four bytes wide. Where a copied run's sources are
                 // consecutive pixels (a small or no turn) a stretch of them moves as one block.
