@@ -179,6 +179,23 @@ inline void SquareRoots(const double* in, double* out, int32_t count) {
     for (; k < count; ++k) out[k] = std::sqrt(in[k]);
 }
 
+// The fixed-point pre-check of a rim pixel. With K = floor(keep 2^15) and F = floor(f 2^15)
+// (at most 32767, weights in [0, 1]), every channel value o keep + n f lies in
+// [S / 2^15, (S + o + n) / 2^15] for S = o K + n F, and the value with the correctly rounded
+// angle's weights lies within 6e-12 of it (kChannelMargin above), far less than 2^-15. So when
+// S - 1 and S + o + n + 1 have the same whole part c (in units of 2^15), the byte is c whatever
+// the angle's last bits: no double arithmetic is needed, and SSE2 does four channels per
+// multiply-add. Only for the other pixels (equal channels, values next to a whole number, and
+// entries without such a word) is the double formula evaluated.
+// The word packs K in its low and F in its high 16 bits; 0 marks an entry that always takes
+// the double formula (for 0 the whole parts of -1 and o + n + 1 differ).
+inline uint32_t FixedWeights(double f, double keep) {
+    if (!(f >= 0.0 && f <= 1.0 && keep >= 0.0 && keep <= 1.0)) return 0;
+    const uint32_t k = static_cast<uint32_t>(std::min(keep * 32768.0, 32767.0));
+    const uint32_t n = static_cast<uint32_t>(std::min(f * 32768.0, 32767.0));
+    return k | n << 16;
+}
+
 // The rim's blend weight at angle B: t = (boundary - B) / rim, and f = 1 - t where the new
 // photo lies at and beyond the boundary (f = t where the old one does).
 struct RimWeight {
@@ -263,6 +280,7 @@ private:
         outerHalf_.resize(count);
         outerRoot_.resize(count);
         exact_.resize(count);
+        fixedWeight_.resize(count);
         const double dy = static_cast<double>(dy_);
         // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
         const int32_t first = static_cast<int32_t>(d0);
@@ -332,13 +350,89 @@ private:
             entry[a - aStart] = static_cast<int32_t>(d - d0);
             n += 2 * a + 1;
         }
+        uint32_t* fixed = fixedWeight_.data();
+        for (int32_t k = 0; k < last; ++k) {
+            fixed[k] = part_[k] == Part::kRim && !exact[k] ? FixedWeights(weight[k], keep[k]) : 0;
+        }
         const int64_t cx = shape_.cx;
         const int64_t rightEnd = std::min<int64_t>(aEnd, w_ - cx);
-        for (int64_t a = aStart; a < rightEnd; ++a) WritePixel(cx + a, entry[a - aStart]);
-        const int64_t leftEnd = std::min<int64_t>(aEnd, cx + 1);
-        for (int64_t a = std::max<int64_t>(aStart, 1); a < leftEnd; ++a) {
-            WritePixel(cx - a, entry[a - aStart]);
+        if (aStart < rightEnd) {
+            WriteRun(cx + aStart, static_cast<int32_t>(rightEnd - aStart), entry);
         }
+        // Left of the pivot the offsets run against the columns: the entries in column order.
+        const int64_t leftEnd = std::min<int64_t>(aEnd, cx + 1);
+        const int64_t leftStart = std::max<int64_t>(aStart, 1);
+        if (leftStart < leftEnd) {
+            const int32_t count = static_cast<int32_t>(leftEnd - leftStart);
+            runEntry_.resize(static_cast<size_t>(count));
+            for (int32_t j = 0; j < count; ++j) runEntry_[j] = entry[leftEnd - 1 - j - aStart];
+            WriteRun(cx - (leftEnd - 1), count, runEntry_.data());
+        }
+    }
+
+    // Columns x0 .. x0 + count - 1 of the row, column x0 + j with entry entries[j]: the
+    // fixed-point pre-check sixteen bytes at a time where SSE2 is there, WritePixel for the
+    // pixels it leaves open (and for every pixel without SSE2).
+    void WriteRun(int64_t x0, int32_t count, const int32_t* entries) {
+        int32_t j = 0;
+#if defined(__SSE2__)
+        const size_t bytes = static_cast<size_t>(count) * 3;
+        const size_t blocks = bytes / 16;
+        if (blocks > 0) {
+            byteWeight_.resize(bytes);
+            byteSure_.resize(blocks * 16);
+            uint32_t* words = byteWeight_.data();
+            const uint32_t* fixed = fixedWeight_.data();
+            for (int32_t i = 0; i < count; ++i) {
+                const uint32_t word = fixed[entries[i]];
+                words[3 * i] = word;
+                words[3 * i + 1] = word;
+                words[3 * i + 2] = word;
+            }
+            const size_t offset = rowOffset_ + static_cast<size_t>(x0) * 3;
+            const uint8_t* o = old_ + offset;
+            const uint8_t* n = new_ + offset;
+            uint8_t* out = out_ + offset;
+            uint8_t* sure = byteSure_.data();
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i ones = _mm_set1_epi16(1);
+            const __m128i one = _mm_set1_epi32(1);
+            for (size_t b = 0; b < blocks * 16; b += 16) {
+                const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + b));
+                const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + b));
+                const __m128i pairsLow = _mm_unpacklo_epi8(vo, vn);
+                const __m128i pairsHigh = _mm_unpackhi_epi8(vo, vn);
+                const __m128i pairs[4] = {
+                    _mm_unpacklo_epi8(pairsLow, zero), _mm_unpackhi_epi8(pairsLow, zero),
+                    _mm_unpacklo_epi8(pairsHigh, zero), _mm_unpackhi_epi8(pairsHigh, zero)};
+                __m128i low[4];
+                __m128i same[4];
+                for (int q = 0; q < 4; ++q) {
+                    const __m128i w =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + b + 4 * q));
+                    const __m128i sum = _mm_madd_epi16(pairs[q], w);  // o K + n F
+                    const __m128i spread = _mm_madd_epi16(pairs[q], ones);  // o + n
+                    low[q] = _mm_srai_epi32(_mm_sub_epi32(sum, one), 15);
+                    const __m128i high =
+                        _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(sum, spread), one), 15);
+                    same[q] = _mm_cmpeq_epi32(low[q], high);
+                }
+                // Whole parts of -1 (open channels only) become 0 in the saturating pack; their
+                // pixels are written again below.
+                const __m128i bytesOut = _mm_packus_epi16(_mm_packs_epi32(low[0], low[1]),
+                                                          _mm_packs_epi32(low[2], low[3]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), bytesOut);
+                const __m128i flags = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]),
+                                                      _mm_packs_epi32(same[2], same[3]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sure + b), flags);
+            }
+            const int32_t covered = static_cast<int32_t>(blocks * 16 / 3);
+            for (; j < covered; ++j) {
+                if (!(sure[3 * j] & sure[3 * j + 1] & sure[3 * j + 2])) WritePixel(x0 + j, entries[j]);
+            }
+        }
+#endif
+        for (; j < count; ++j) WritePixel(x0 + j, entries[j]);
     }
 
     // Entry k with the correctly rounded arcsine: angle, part and weights again.
@@ -401,6 +495,10 @@ private:
         double sign;     // of dy
     } settle_{};
     std::vector<int32_t> pixelEntry_;
+    std::vector<uint32_t> fixedWeight_;  // per entry: FixedWeights, or 0
+    std::vector<int32_t> runEntry_;       // the entries of the columns left of the pivot
+    std::vector<uint32_t> byteWeight_;    // per byte of a run: its pixel's fixed weights
+    std::vector<uint8_t> byteSure_;       // per byte of a run: 0xFF where the pre-check holds
 };
 
 void RenderSweep(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
