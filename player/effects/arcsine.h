@@ -170,16 +170,18 @@ inline Estimate InnerEstimate(double a) {
 }
 
 // sqrt(u) as a double-double from its rounded value w: the remainder u - w^2 is exact.
-inline double RootLow(double u, double w) {
+// RootLowOfPositive is the same without the test, for w > 0 (a loop of them can go two at a
+// time).
+inline double RootLowOfPositive(double u, double w) {
     const DoubleDouble square = TwoProduct(w, w);
     const double remainder = (u - square.hi) - square.lo;
-    return w > 0.0 ? remainder / (2.0 * w) : 0.0;
+    return remainder / (2.0 * w);
 }
+inline double RootLow(double u, double w) { return w > 0.0 ? RootLowOfPositive(u, w) : 0.0; }
 
-// asin(a) for 1/2 < a <= 1 from u = (1 - a) / 2 and w = sqrt(u) rounded:
+// asin(a) for 1/2 < a <= 1 from u = (1 - a) / 2, w = sqrt(u) rounded and wl = RootLow(u, w):
 // pi / 2 - 2 (w + w^3 S(u)), with w^2 = u exactly.
-inline Estimate OuterEstimate(double u, double w) {
-    const double wl = RootLow(u, w);
+inline Estimate OuterEstimate(double u, double w, double wl) {
     double bound = 0.0;
     const DoubleDouble t = CubeTimesSeries(w, wl, u, 0.0, &bound);
     const DoubleDouble h1 = TwoSum(kHalfPi, -2.0 * w);
@@ -188,6 +190,7 @@ inline Estimate OuterEstimate(double u, double w) {
     const DoubleDouble r = FastTwoSum(h2.hi, lo);
     return {r.hi, r.lo, 2.0 * bound + std::fabs(r.hi) * 0x1p-100};
 }
+inline Estimate OuterEstimate(double u, double w) { return OuterEstimate(u, w, RootLow(u, w)); }
 
 // The same two branches entirely in double-double arithmetic, for the arguments whose fast
 // estimate lies too close to a rounding boundary.

@@ -281,6 +281,7 @@ private:
         outerRoot_.resize(count);
         exact_.resize(count);
         fixedWeight_.resize(count);
+        candidates_.resize(count);
         const double dy = static_cast<double>(dy_);
         // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
         const int32_t first = static_cast<int32_t>(d0);
@@ -324,12 +325,12 @@ private:
             // An angle this close to a boundary may lie on its other side.
             const bool nearBoundary = std::fabs(angle[k] - lower) <= kAngleMargin ||
                                       std::fabs(angle[k] - upper) <= kAngleMargin;
-            exact[k] = nearBoundary;
+            exact[k] = nearBoundary ? kExact : kQuick;
             anyNear |= nearBoundary;
         }
         if (anyNear) {
             for (int32_t k = 0; k < last; ++k) {
-                if (exact[k]) Settle(k);
+                if (exact[k] == kExact) Settle(k);
             }
         }
         // Distance d covers the offsets a with d^2 <= a^2 + dy^2 < (d + 1)^2: first the entry of
@@ -352,9 +353,10 @@ private:
         }
         uint32_t* fixed = fixedWeight_.data();
         for (int32_t k = 0; k < last; ++k) {
-            fixed[k] = part_[k] == Part::kRim && !exact[k] ? FixedWeights(weight[k], keep[k]) : 0;
+            fixed[k] = part_[k] == Part::kRim && exact[k] == kQuick ? FixedWeights(weight[k], keep[k]) : 0;
         }
         const int64_t cx = shape_.cx;
+        open_.clear();
         const int64_t rightEnd = std::min<int64_t>(aEnd, w_ - cx);
         if (aStart < rightEnd) {
             WriteRun(cx + aStart, static_cast<int32_t>(rightEnd - aStart), entry);
@@ -368,6 +370,7 @@ private:
             for (int32_t j = 0; j < count; ++j) runEntry_[j] = entry[leftEnd - 1 - j - aStart];
             WriteRun(cx - (leftEnd - 1), count, runEntry_.data());
         }
+        WriteOpenPixels();
     }
 
     // Columns x0 .. x0 + count - 1 of the row, column x0 + j with entry entries[j]: the
@@ -428,26 +431,153 @@ private:
             }
             const int32_t covered = static_cast<int32_t>(blocks * 16 / 3);
             for (; j < covered; ++j) {
-                if (!(sure[3 * j] & sure[3 * j + 1] & sure[3 * j + 2])) WritePixel(x0 + j, entries[j]);
+                if (!(sure[3 * j] & sure[3 * j + 1] & sure[3 * j + 2])) {
+                    open_.push_back({x0 + j, entries[j]});
+                }
             }
         }
 #endif
-        for (; j < count; ++j) WritePixel(x0 + j, entries[j]);
+        for (; j < count; ++j) open_.push_back({x0 + j, entries[j]});
+    }
+
+    // The pixels the pre-check left open: the double formula with the quick angle where it
+    // is sure, else with the correctly rounded angle, worked out for all their entries at once.
+    void WriteOpenPixels() {
+        pending_.clear();
+        queue_.clear();
+        for (const OpenPixel& p : open_) {
+            const int32_t k = p.entry;
+            if (part_[k] == Part::kRim && exact_[k] != kExact) {
+                const size_t offset = rowOffset_ + static_cast<size_t>(p.x) * 3;
+                if (exact_[k] == kQuick &&
+                    BlendPixelIfSure(out_ + offset, old_ + offset, new_ + offset, blendWeight_[k],
+                                     keepWeight_[k])) {
+                    continue;
+                }
+                if (exact_[k] == kQuick) {
+                    exact_[k] = kQueued;
+                    queue_.push_back(k);
+                }
+                pending_.push_back(p);
+            } else {
+                WritePixel(p.x, k);
+            }
+        }
+        if (pending_.empty()) return;
+        SettleQueue();
+        for (const OpenPixel& p : pending_) {
+            if (exact_[p.entry] == kEitherOfTwo && WriteIfBothAgree(p.x, p.entry)) continue;
+            if (exact_[p.entry] != kExact) Settle(p.entry);
+            WritePixel(p.x, p.entry);
+        }
+    }
+
+    // The correctly rounded angles of the queued entries: the arcsine's fast estimates in
+    // loops of their own (two at a time where the compiler can), then for each entry either
+    // the settled angle or, where the estimate lies next to a rounding boundary, the two
+    // doubles the angle must be one of (the full evaluation waits until a pixel needs it).
+    void SettleQueue() {
+        const SettleInputs& in = settle_;
+        outerQueue_.clear();
+        innerQueue_.clear();
+        for (const int32_t k : queue_) {
+            if (k >= in.split) {
+                innerQueue_.push_back(k);
+            } else if (outerRoot_[k] > 0.0) {
+                outerQueue_.push_back(k);
+            } else {
+                Settle(k);
+            }
+        }
+        const size_t outer = outerQueue_.size();
+        const size_t inner = innerQueue_.size();
+        const size_t total = outer + inner;
+        argument_.resize(2 * total);
+        estimate_.resize(3 * total);
+        double* __restrict hi = estimate_.data();
+        double* __restrict lo = hi + total;
+        double* __restrict bound = lo + total;
+        double* __restrict u = argument_.data();
+        double* __restrict w = u + total;
+        for (size_t i = 0; i < outer; ++i) {
+            u[i] = outerHalf_[outerQueue_[i]];
+            w[i] = outerRoot_[outerQueue_[i]];
+        }
+        for (size_t i = 0; i < inner; ++i) {
+            u[outer + i] = in.height / static_cast<double>(in.first + innerQueue_[i]);
+        }
+        for (size_t i = 0; i < outer; ++i) {
+            const arcsine_detail::Estimate e = arcsine_detail::OuterEstimate(
+                u[i], w[i], arcsine_detail::RootLowOfPositive(u[i], w[i]));
+            hi[i] = e.hi;
+            lo[i] = e.lo;
+            bound[i] = e.bound;
+        }
+        for (size_t i = outer; i < total; ++i) {
+            const arcsine_detail::Estimate e = arcsine_detail::InnerEstimate(u[i]);
+            hi[i] = e.hi;
+            lo[i] = e.lo;
+            bound[i] = e.bound;
+        }
+        for (size_t i = 0; i < total; ++i) {
+            const int32_t k = i < outer ? outerQueue_[i] : innerQueue_[i - outer];
+            const arcsine_detail::Estimate e{hi[i], lo[i], bound[i]};
+            if (arcsine_detail::Settled(e)) {
+                SetAngle(k, e.hi);
+                continue;
+            }
+            // Every value within the bound rounds to one of these two (the rounding is
+            // monotonic, and the bound is far below a unit).
+            const double below = e.hi + (e.lo - e.bound);
+            const double above = e.hi + (e.lo + e.bound);
+            if (std::nextafter(below, above) == above) {
+                candidates_[k] = {below, above};
+                exact_[k] = kEitherOfTwo;
+            } else {
+                Settle(k);
+            }
+        }
+    }
+
+    // An entry whose angle is one of two doubles: writes the pixel and returns true when both
+    // give the same bytes.
+    bool WriteIfBothAgree(int64_t x, int32_t k) {
+        const size_t offset = rowOffset_ + static_cast<size_t>(x) * 3;
+        const Candidates& c = candidates_[k];
+        const double b0 = settle_.sign * c.below;
+        const double b1 = settle_.sign * c.above;
+        if (PartOf(b0) != Part::kRim || PartOf(b1) != Part::kRim) return false;
+        const double f0 = weight_(b0);
+        const double f1 = weight_(b1);
+        uint8_t first[3];
+        uint8_t second[3];
+        BlendPixel(first, old_ + offset, new_ + offset, f0, 1.0 - f0);
+        BlendPixel(second, old_ + offset, new_ + offset, f1, 1.0 - f1);
+        if (std::memcmp(first, second, 3) != 0) return false;
+        std::memcpy(out_ + offset, first, 3);
+        return true;
+    }
+
+    Part PartOf(double b) const {
+        return b < shape_.lower.angle ? Part::kLow : b < shape_.upper.angle ? Part::kRim : Part::kHigh;
     }
 
     // Entry k with the correctly rounded arcsine: angle, part and weights again.
     void Settle(int32_t k) {
         const SettleInputs& in = settle_;
-        const double a = k < in.split
-                             ? ArcsineOuterParts(outerHalf_[k], outerRoot_[k])
-                             : ArcsineInner(in.height / static_cast<double>(in.first + k));
-        const double b = in.sign * a;
+        SetAngle(k, k < in.split ? ArcsineOuterParts(outerHalf_[k], outerRoot_[k])
+                                 : ArcsineInner(in.height / static_cast<double>(in.first + k)));
+    }
+
+    // Entry k from the correctly rounded arcsine a of |dy| / d.
+    void SetAngle(int32_t k, double a) {
+        const double b = settle_.sign * a;
         const double f = weight_(b);
         angle_[k] = b;
         blendWeight_[k] = f;
         keepWeight_[k] = 1.0 - f;
-        part_[k] = b < shape_.lower.angle ? Part::kLow : b < shape_.upper.angle ? Part::kRim : Part::kHigh;
-        exact_[k] = 1;
+        part_[k] = PartOf(b);
+        exact_[k] = kExact;
     }
 
     void WritePixel(int64_t x, int32_t k) {
@@ -461,9 +591,9 @@ private:
                 std::memcpy(out, shape_.highFrame + offset, 3);
                 break;
             case Part::kRim:
-                if (exact_[k] || !BlendPixelIfSure(out, old_ + offset, new_ + offset,
-                                                    blendWeight_[k], keepWeight_[k])) {
-                    if (!exact_[k]) Settle(k);
+                if (exact_[k] == kExact || !BlendPixelIfSure(out, old_ + offset, new_ + offset,
+                                                              blendWeight_[k], keepWeight_[k])) {
+                    if (exact_[k] != kExact) Settle(k);
                     BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k]);
                 }
                 break;
@@ -487,7 +617,26 @@ private:
     std::vector<Part> part_;
     std::vector<double> outerHalf_;
     std::vector<double> outerRoot_;
-    std::vector<uint8_t> exact_;  // 1: the entry's angle is the correctly rounded one
+    // How far an entry's angle is known: kQuick the quick arcsine's, kExact the correctly
+    // rounded one, kQueued waiting for SettleQueue, kEitherOfTwo one of its candidates_.
+    enum Known : uint8_t { kQuick, kExact, kQueued, kEitherOfTwo };
+    std::vector<uint8_t> exact_;
+    struct Candidates {
+        double below;
+        double above;
+    };
+    std::vector<Candidates> candidates_;
+    struct OpenPixel {
+        int64_t x;
+        int32_t entry;
+    };
+    std::vector<OpenPixel> open_;     // pixels the pre-check left open
+    std::vector<OpenPixel> pending_;  // pixels waiting for their entry's correctly rounded angle
+    std::vector<int32_t> queue_;      // the entries they wait for
+    std::vector<int32_t> outerQueue_;
+    std::vector<int32_t> innerQueue_;
+    std::vector<double> argument_;
+    std::vector<double> estimate_;
     struct SettleInputs {
         int32_t first;   // distance of entry 0
         int32_t split;   // entries below it take the outer branch
