@@ -189,11 +189,13 @@ inline void SquareRoots(const double* in, double* out, int32_t count) {
 // entries without such a word) is the double formula evaluated.
 // The word packs K in its low and F in its high 16 bits; 0 marks an entry that always takes
 // the double formula (for 0 the whole parts of -1 and o + n + 1 differ).
-inline uint32_t FixedWeights(double f, double keep) {
-    if (!(f >= 0.0 && f <= 1.0 && keep >= 0.0 && keep <= 1.0)) return 0;
-    const uint32_t k = static_cast<uint32_t>(std::min(keep * 32768.0, 32767.0));
-    const uint32_t n = static_cast<uint32_t>(std::min(f * 32768.0, 32767.0));
-    return k | n << 16;
+// Written without branches, so that a loop of them runs straight through; `usable` false gives 0.
+inline uint32_t FixedWeights(double f, double keep, bool usable) {
+    const bool inRange = (f >= 0.0) & (f <= 1.0) & (keep >= 0.0) & (keep <= 1.0);
+    const int32_t k = static_cast<int32_t>(std::min(std::max(keep, 0.0) * 32768.0, 32767.0));
+    const int32_t n = static_cast<int32_t>(std::min(std::max(f, 0.0) * 32768.0, 32767.0));
+    const uint32_t word = static_cast<uint32_t>(k) | static_cast<uint32_t>(n) << 16;
+    return word & (0u - static_cast<uint32_t>(usable & inRange));
 }
 
 // The rim's blend weight at angle B: t = (boundary - B) / rim, and f = 1 - t where the new
@@ -209,6 +211,11 @@ struct RimWeight {
 };
 
 class SweepRenderer {
+    struct OpenPixel {
+        int64_t x;
+        int32_t entry;
+    };
+
 public:
     SweepRenderer(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
                   const uint8_t* newFrame, uint8_t* outFrame, RimWeight weight)
@@ -319,13 +326,62 @@ private:
         const double upper = shape_.upper.angle;
         settle_ = {first, split, height, sign};
         uint8_t* exact = exact_.data();
+        Part* part = part_.data();
+        uint32_t* fixed = fixedWeight_.data();
         bool anyNear = false;
-        for (int32_t k = 0; k < last; ++k) {
-            part_[k] = angle[k] < lower ? Part::kLow : angle[k] < upper ? Part::kRim : Part::kHigh;
+        int32_t k0 = 0;
+#if defined(__SSE2__)
+        {
+            // The loop below two entries at a time: the same comparisons and conversions.
+            const __m128d vLower = _mm_set1_pd(lower);
+            const __m128d vUpper = _mm_set1_pd(upper);
+            const __m128d margin = _mm_set1_pd(kAngleMargin);
+            const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+            const __m128d zeroD = _mm_setzero_pd();
+            const __m128d oneD = _mm_set1_pd(1.0);
+            const __m128d scale = _mm_set1_pd(32768.0);
+            const __m128d top = _mm_set1_pd(32767.0);
+            int nearBits = 0;
+            for (; k0 + 2 <= last; k0 += 2) {
+                const __m128d a = _mm_loadu_pd(angle + k0);
+                const __m128d f = _mm_loadu_pd(weight + k0);
+                const __m128d r = _mm_loadu_pd(keep + k0);
+                const __m128d aboveLower = _mm_cmpge_pd(a, vLower);
+                const __m128d aboveUpper = _mm_cmpge_pd(a, vUpper);
+                const __m128d nearBoundary =
+                    _mm_or_pd(_mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vLower), absMask), margin),
+                              _mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vUpper), absMask), margin));
+                const __m128d inRange =
+                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(f, zeroD), _mm_cmple_pd(f, oneD)),
+                               _mm_and_pd(_mm_cmpge_pd(r, zeroD), _mm_cmple_pd(r, oneD)));
+                const __m128d usable = _mm_andnot_pd(
+                    _mm_or_pd(aboveUpper, nearBoundary), _mm_and_pd(aboveLower, inRange));
+                const __m128i kk = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_max_pd(r, zeroD), scale), top));
+                const __m128i nn = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_max_pd(f, zeroD), scale), top));
+                const __m128i word = _mm_or_si128(kk, _mm_slli_epi32(nn, 16));
+                const __m128i mask = _mm_shuffle_epi32(_mm_castpd_si128(usable), _MM_SHUFFLE(3, 3, 2, 0));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed + k0), _mm_and_si128(word, mask));
+                const int lowBits = _mm_movemask_pd(aboveLower);
+                const int highBits = _mm_movemask_pd(aboveUpper);
+                const int near = _mm_movemask_pd(nearBoundary);
+                part[k0] = static_cast<Part>((lowBits & 1) + (highBits & 1));
+                part[k0 + 1] = static_cast<Part>((lowBits >> 1) + (highBits >> 1));
+                exact[k0] = (near & 1) ? kExact : kQuick;
+                exact[k0 + 1] = (near & 2) ? kExact : kQuick;
+                nearBits |= near;
+            }
+            anyNear = nearBits != 0;
+        }
+#endif
+        for (int32_t k = k0; k < last; ++k) {
+            // kLow, kRim or kHigh (lower < upper).
+            const uint8_t side = static_cast<uint8_t>((angle[k] >= lower) + (angle[k] >= upper));
+            part[k] = static_cast<Part>(side);
             // An angle this close to a boundary may lie on its other side.
-            const bool nearBoundary = std::fabs(angle[k] - lower) <= kAngleMargin ||
-                                      std::fabs(angle[k] - upper) <= kAngleMargin;
+            const bool nearBoundary = (std::fabs(angle[k] - lower) <= kAngleMargin) |
+                                      (std::fabs(angle[k] - upper) <= kAngleMargin);
             exact[k] = nearBoundary ? kExact : kQuick;
+            fixed[k] = FixedWeights(weight[k], keep[k], (side == 1) & !nearBoundary);
             anyNear |= nearBoundary;
         }
         if (anyNear) {
@@ -340,23 +396,24 @@ private:
         if (aStart >= aEnd) return;
         pixelEntry_.resize(static_cast<size_t>(aEnd - aStart));
         int32_t* entry = pixelEntry_.data();
-        int64_t d = d0;
-        int64_t nextSquare = (d + 1) * (d + 1);
-        int64_t n = aStart * aStart + dy_ * dy_;
-        for (int64_t a = aStart; a < aEnd; ++a) {
-            while (n >= nextSquare) {
-                ++d;
-                nextSquare += 2 * d + 1;
-            }
-            entry[a - aStart] = static_cast<int32_t>(d - d0);
-            n += 2 * a + 1;
+        // d = trunc(sqrt(a^2 + dy^2)) in double: the sum is exact, and the correctly rounded
+        // square root of a whole number below 2^50 truncates to its integer square root (a
+        // root just below m + 1 lies at least 1 / (2m + 2) below it, far more than its
+        // rounding), two at a time where the compiler can.
+        const double dySquare = dy * dy;
+        const int32_t offsetStart = static_cast<int32_t>(aStart);
+        const int32_t offsets = static_cast<int32_t>(aEnd - aStart);
+        distance_.resize(static_cast<size_t>(offsets));
+        double* distance = distance_.data();
+        for (int32_t i = 0; i < offsets; ++i) {
+            const double a = static_cast<double>(offsetStart + i);
+            distance[i] = a * a + dySquare;
         }
-        uint32_t* fixed = fixedWeight_.data();
-        for (int32_t k = 0; k < last; ++k) {
-            fixed[k] = part_[k] == Part::kRim && exact[k] == kQuick ? FixedWeights(weight[k], keep[k]) : 0;
-        }
+        SquareRoots(distance, distance, offsets);
+        for (int32_t i = 0; i < offsets; ++i) entry[i] = static_cast<int32_t>(distance[i]) - first;
         const int64_t cx = shape_.cx;
-        open_.clear();
+        equalCount_ = 0;
+        otherCount_ = 0;
         const int64_t rightEnd = std::min<int64_t>(aEnd, w_ - cx);
         if (aStart < rightEnd) {
             WriteRun(cx + aStart, static_cast<int32_t>(rightEnd - aStart), entry);
@@ -384,6 +441,7 @@ private:
         if (blocks > 0) {
             byteWeight_.resize(bytes);
             byteSure_.resize(blocks * 16);
+            byteEqual_.resize(blocks * 16);
             uint32_t* words = byteWeight_.data();
             const uint32_t* fixed = fixedWeight_.data();
             for (int32_t i = 0; i < count; ++i) {
@@ -397,12 +455,14 @@ private:
             const uint8_t* n = new_ + offset;
             uint8_t* out = out_ + offset;
             uint8_t* sure = byteSure_.data();
+            uint8_t* equal = byteEqual_.data();
             const __m128i zero = _mm_setzero_si128();
             const __m128i ones = _mm_set1_epi16(1);
             const __m128i one = _mm_set1_epi32(1);
             for (size_t b = 0; b < blocks * 16; b += 16) {
                 const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + b));
                 const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(equal + b), _mm_cmpeq_epi8(vo, vn));
                 const __m128i pairsLow = _mm_unpacklo_epi8(vo, vn);
                 const __m128i pairsHigh = _mm_unpackhi_epi8(vo, vn);
                 const __m128i pairs[4] = {
@@ -429,15 +489,36 @@ private:
                                                       _mm_packs_epi32(same[2], same[3]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sure + b), flags);
             }
+            // The open pixels in two lists, those with an old channel equal to the new one
+            // apart (their blend is a whole number or a hair below it, which only the correctly
+            // rounded angle decides); each pixel is written to both and counted in one or none.
             const int32_t covered = static_cast<int32_t>(blocks * 16 / 3);
+            ReserveOpen(static_cast<size_t>(covered));
+            OpenPixel* equalList = openEqual_.data();
+            OpenPixel* otherList = openOther_.data();
+            size_t equalCount = equalCount_;
+            size_t otherCount = otherCount_;
             for (; j < covered; ++j) {
-                if (!(sure[3 * j] & sure[3 * j + 1] & sure[3 * j + 2])) {
-                    open_.push_back({x0 + j, entries[j]});
-                }
+                const bool open = (sure[3 * j] & sure[3 * j + 1] & sure[3 * j + 2]) == 0;
+                const bool same = (equal[3 * j] | equal[3 * j + 1] | equal[3 * j + 2]) != 0;
+                const OpenPixel pixel{x0 + j, entries[j]};
+                equalList[equalCount] = pixel;
+                otherList[otherCount] = pixel;
+                equalCount += open & same;
+                otherCount += open & !same;
             }
+            equalCount_ = equalCount;
+            otherCount_ = otherCount;
         }
 #endif
-        for (; j < count; ++j) open_.push_back({x0 + j, entries[j]});
+        ReserveOpen(static_cast<size_t>(count - j));
+        for (; j < count; ++j) openOther_[otherCount_++] = {x0 + j, entries[j]};
+    }
+
+    // Room in both open lists for `more` pixels.
+    void ReserveOpen(size_t more) {
+        if (openEqual_.size() < equalCount_ + more) openEqual_.resize(2 * (equalCount_ + more));
+        if (openOther_.size() < otherCount_ + more) openOther_.resize(2 * (otherCount_ + more));
     }
 
     // The pixels the pre-check left open: the double formula with the quick angle where it
@@ -445,24 +526,19 @@ private:
     void WriteOpenPixels() {
         pending_.clear();
         queue_.clear();
-        for (const OpenPixel& p : open_) {
+        for (size_t i = 0; i < otherCount_; ++i) {
+            const OpenPixel& p = openOther_[i];
             const int32_t k = p.entry;
-            if (part_[k] == Part::kRim && exact_[k] != kExact) {
+            if (part_[k] == Part::kRim && exact_[k] == kQuick) {
                 const size_t offset = rowOffset_ + static_cast<size_t>(p.x) * 3;
-                if (exact_[k] == kQuick &&
-                    BlendPixelIfSure(out_ + offset, old_ + offset, new_ + offset, blendWeight_[k],
+                if (BlendPixelIfSure(out_ + offset, old_ + offset, new_ + offset, blendWeight_[k],
                                      keepWeight_[k])) {
                     continue;
                 }
-                if (exact_[k] == kQuick) {
-                    exact_[k] = kQueued;
-                    queue_.push_back(k);
-                }
-                pending_.push_back(p);
-            } else {
-                WritePixel(p.x, k);
             }
+            WaitOrWrite(p);
         }
+        for (size_t i = 0; i < equalCount_; ++i) WaitOrWrite(openEqual_[i]);
         if (pending_.empty()) return;
         SettleQueue();
         for (const OpenPixel& p : pending_) {
@@ -470,6 +546,21 @@ private:
             if (exact_[p.entry] != kExact) Settle(p.entry);
             WritePixel(p.x, p.entry);
         }
+    }
+
+    // A rim pixel whose entry's angle is not yet the correctly rounded one waits for it; any
+    // other is written.
+    void WaitOrWrite(const OpenPixel& p) {
+        const int32_t k = p.entry;
+        if (part_[k] != Part::kRim || exact_[k] == kExact) {
+            WritePixel(p.x, k);
+            return;
+        }
+        if (exact_[k] == kQuick) {
+            exact_[k] = kQueued;
+            queue_.push_back(k);
+        }
+        pending_.push_back(p);
     }
 
     // The correctly rounded angles of the queued entries: the arcsine's fast estimates in
@@ -626,11 +717,10 @@ private:
         double above;
     };
     std::vector<Candidates> candidates_;
-    struct OpenPixel {
-        int64_t x;
-        int32_t entry;
-    };
-    std::vector<OpenPixel> open_;     // pixels the pre-check left open
+    std::vector<OpenPixel> openEqual_;  // pixels the pre-check left open with an equal channel
+    std::vector<OpenPixel> openOther_;  // the other pixels it left open
+    size_t equalCount_ = 0;             // the pixels in openEqual_
+    size_t otherCount_ = 0;             // the pixels in openOther_
     std::vector<OpenPixel> pending_;  // pixels waiting for their entry's correctly rounded angle
     std::vector<int32_t> queue_;      // the entries they wait for
     std::vector<int32_t> outerQueue_;
@@ -644,10 +734,12 @@ private:
         double sign;     // of dy
     } settle_{};
     std::vector<int32_t> pixelEntry_;
+    std::vector<double> distance_;  // per offset of the pixels: a^2 + dy^2, then its root
     std::vector<uint32_t> fixedWeight_;  // per entry: FixedWeights, or 0
     std::vector<int32_t> runEntry_;       // the entries of the columns left of the pivot
     std::vector<uint32_t> byteWeight_;    // per byte of a run: its pixel's fixed weights
     std::vector<uint8_t> byteSure_;       // per byte of a run: 0xFF where the pre-check holds
+    std::vector<uint8_t> byteEqual_;      // per byte of a run: 0xFF where old and new are equal
 };
 
 void RenderSweep(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
