@@ -314,6 +314,52 @@ TEST_P(SweepsMatchPlainFormula, OnScreenSizes) {
     }
 }
 
+// Old and new photos that share channel values: where a rim pixel's old and new channel are
+// equal, its byte is the value or one below it depending on the last bits of the weight, so
+// only the correctly rounded angle decides it.
+enum class Shared { kEverything, kOneChannel, kHalfThePixels };
+
+Frame SharingFrame(const Frame& oldF, Shared shared, uint32_t seed) {
+    Frame f = RandomFrame(static_cast<int32_t>(oldF.size() / 3), 1, seed);
+    std::mt19937 rng(seed);
+    for (size_t p = 0; p < oldF.size() / 3; ++p) {
+        for (int c = 0; c < 3; ++c) {
+            const bool same = shared == Shared::kEverything ||
+                              (shared == Shared::kOneChannel && c == 1) ||
+                              (shared == Shared::kHalfThePixels && (rng() & 1) != 0);
+            if (same) f[3 * p + c] = oldF[3 * p + c];
+        }
+    }
+    return f;
+}
+
+TEST_P(SweepsMatchPlainFormula, WhereOldAndNewShareChannels) {
+    struct Case {
+        int32_t w, h;
+        double progress;
+        Shared shared;
+    };
+    const Case cases[] = {
+        {1920, 1080, 0.8, Shared::kEverything},    {1920, 1080, 0.75, Shared::kOneChannel},
+        {1920, 1080, 0.55, Shared::kHalfThePixels}, {1366, 768, 0.3, Shared::kEverything},
+        {333, 201, 0.02, Shared::kOneChannel},     {333, 201, 0.98, Shared::kEverything},
+        {333, 201, 0.0, Shared::kHalfThePixels},   {333, 201, 1.0, Shared::kEverything},
+        {17, 9, 0.62, Shared::kEverything},        {6, 400, 0.9, Shared::kOneChannel},
+    };
+    const SweepEffect& effect = GetParam();
+    uint32_t seed = 900;
+    for (const Case& c : cases) {
+        const Frame oldF = RandomFrame(c.w, c.h, seed);
+        const Frame newF = SharingFrame(oldF, c.shared, seed + 1);
+        seed += 2;
+        const Frame expected = PlainSweepFrame(effect.number, c.w, c.h, c.progress, 1.0, oldF, newF);
+        const Frame actual = Render(effect.number, c.w, c.h, c.progress, oldF, newF, 1.0);
+        ASSERT_TRUE(SameFrame(expected, actual, c.w))
+            << effect.name << " " << c.w << " x " << c.h << " at p " << c.progress << " sharing "
+            << static_cast<int>(c.shared);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, SweepsMatchPlainFormula, testing::ValuesIn(kSweepEffects),
                          [](const testing::TestParamInfo<SweepEffect>& info) {
                              return std::string(info.param.name);
