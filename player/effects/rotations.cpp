@@ -143,15 +143,102 @@ constexpr int32_t kAheadRows = 16;
 constexpr int32_t kAheadEvery = 4;
 
 // Copies `count` bytes in 16-byte moves and one last (overlapping) move: a copied run is a few
-// hundred bytes at most, where the compiler's inlined block move would start up slowly.
+// hundred bytes at most, where the compiler's inlined block move would start up slowly. Fewer
+// than 16 bytes move as two overlapping moves of 8, 4, 2 or 1 bytes.
 inline void CopyRun(uint8_t* out, const uint8_t* in, size_t count) {
     if (count < 16) {
-        std::memcpy(out, in, count);
+        const auto twoMoves = [&](auto word) {
+            decltype(word) head, tail;
+            std::memcpy(&head, in, sizeof head);
+            std::memcpy(&tail, in + count - sizeof tail, sizeof tail);
+            std::memcpy(out, &head, sizeof head);
+            std::memcpy(out + count - sizeof tail, &tail, sizeof tail);
+        };
+        if (count >= 8) {
+            twoMoves(uint64_t{});
+        } else if (count >= 4) {
+            twoMoves(uint32_t{});
+        } else if (count >= 2) {
+            twoMoves(uint16_t{});
+        } else if (count == 1) {
+            out[0] = in[0];
+        }
         return;
     }
     size_t i = 0;
     for (; i + 16 <= count; i += 16) std::memcpy(out + i, in + i, 16);
     if (i < count) std::memcpy(out + count - 16, in + count - 16, 16);
+}
+
+// Stretches of a small turn. Near no turn (cs > 0, |sn| small) the sources along a row come in
+// stretches of consecutive pixels of one source row, several pixels long; a stretch is found
+// from the row's line through the photo and moved as one block, instead of mapping its pixels
+// one by one. Exactly the formula's pixels, for this reason:
+//
+// Write X(j) = x + cs u + 0.5 and Y(j) = y - sn u + 0.5 as exact reals (u = j + uShift; cs u
+// and sn u are exact in double). The formula takes trunc of the same sums rounded twice in
+// double, which lie within 2^-52 (|X| + 1) of X(j) and Y(j): far below the margin m for any
+// coordinate inside a frame. From a stretch's first column a on, X(a + d) - d = X(a) -
+// (1 - cs) d falls and Y(a + d) = Y(a) - sn d moves one way. So if the formula's own sums at a
+// lie inside the cells [k + m, k + 1 - m] and [q + m, q + 1 - m] (k = xr(a), q = yr(a), both
+// whole and not negative), and after d more columns the fractions, moved by (1 - cs) d and
+// sn d, still lie 2m inside (the products are exact to far better than m), then at every
+// column between the rounded sums lie strictly inside those cells: xr(a + d) = k + d and
+// yr(a + d) = q, consecutive columns of one row, which are consecutive source pixels where the
+// column offsets step by one pixel. The length tried comes from the fractions and the rates;
+// when a sum lies within the margin of a whole number the stretch is one pixel long, that
+// pixel mapped by the formula.
+constexpr double kStretchMargin = 0x1p-20;
+// Stretches are looked for when a row's source row changes at most every ten pixels; shorter
+// stretches take longer to find than their pixels take to map one by one.
+constexpr float kStretchSine = 0.1f;
+// Stretches up to this long (30 bytes) move as two 16-byte moves.
+constexpr int32_t kShortStretch = 10;
+
+struct StretchFinder {
+    const double* cx;             // cs * u by output column
+    const double* cy;             // sn * u by output column
+    const int32_t* columnOffsets; // by turned column, from columns.first
+    const int32_t* rowOffsets;    // by turned row, from rows.first
+    const int32_t* columnSteps;   // by turned column: how many columns from it on step by one pixel
+    double slip;                  // 1 - cs: how fast X - j falls
+    double sine;                  // sn: how fast Y falls
+    double slipRate;              // 1 / (1 - cs), 0 when cs is 1
+    double rowRate;               // 1 / |sn|, 0 when sn is 0
+
+    // The stretch that starts at column j of the row with terms x and y, at most `most` pixels
+    // long: its length, and the byte offset of its first source pixel in *offset.
+    int32_t Find(double x, double y, int32_t j, int32_t most, int32_t* offset) const {
+        const double xa = x + cx[j] + 0.5;
+        const double ya = y - cy[j] + 0.5;
+        const int32_t k = static_cast<int32_t>(xa);
+        const int32_t q = static_cast<int32_t>(ya);
+        *offset = rowOffsets[q] + columnOffsets[k];
+        const double fx = xa - k;
+        const double fy = ya - q;
+        constexpr double m = kStretchMargin;
+        // How far the fractions may move: down to 2m for X, to 2m or 1 - 2m for Y.
+        double room = most - 1;
+        if (slipRate > 0.0) room = std::min(room, (fx - 2 * m) * slipRate);
+        if (rowRate > 0.0) room = std::min(room, (sine > 0.0 ? fy - 2 * m : 1.0 - 2 * m - fy) * rowRate);
+        const int32_t extra = std::min(static_cast<int32_t>(std::max(room, 0.0)), columnSteps[k] - 1);
+        const double fxe = fx - slip * extra;
+        const double fye = fy - sine * extra;
+        const bool sure = (fx >= m) & (fx <= 1.0 - m) & (fy >= m) & (fy <= 1.0 - m) &
+                          (fxe >= 2 * m) & (fye >= 2 * m) & (fye <= 1.0 - 2 * m);
+        return sure ? extra + 1 : 1;
+    }
+};
+
+// For each turned column c of `columns`, how many columns from c on have offsets one pixel
+// apart (c itself included), indexed from columns.first.
+std::vector<int32_t> ColumnSteps(const AxisMap& columns) {
+    const size_t count = columns.offsets.size();
+    std::vector<int32_t> steps(count, 1);
+    for (size_t c = count - 1; c-- > 0;) {
+        if (columns.offsets[c + 1] == columns.offsets[c] + 3) steps[c] = steps[c + 1] + 1;
+    }
+    return steps;
 }
 
 // Copies the 3-byte source pixel at `offset` to `out`: when `wide`, as four bytes that start
@@ -225,12 +312,68 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
     const auto askAhead = [&](int32_t offset) {
         __builtin_prefetch(source + std::min(std::max(offset + ahead, int64_t{0}), lastByte));
     };
+    const bool byStretches = r.cs > 0.0f && std::fabs(r.sn) <= kStretchSine;
+    // A short stretch's two 16-byte moves stay inside the source frame from here down.
+    const int32_t lastWholeMove = static_cast<int32_t>(fx.FrameBytes()) - 32;
+    const std::vector<int32_t> columnSteps = byStretches ? ColumnSteps(columns) : std::vector<int32_t>();
+    StretchFinder stretches{};
+    if (byStretches) {
+        stretches = {cx, cy, columnOffsets, rowOffsets, columnSteps.data() - columns.first,
+                     1.0 - cs, sn, r.cs < 1.0f ? 1.0 / (1.0 - cs) : 0.0,
+                     r.sn != 0.0f ? 1.0 / std::fabs(sn) : 0.0};
+    }
 
     double rowX[kTileRows], rowY[kTileRows];
     int32_t runStart[kTileRows], runEnd[kTileRows];
     int32_t xs[kTileColumns], ys[kTileColumns], offsets[kTileColumns];
     uint8_t gatheredBytes[kTileColumns * 3 + 2];
     uint8_t* const gathered = gatheredBytes + 1;
+    // A tile of a small turn, stretch by stretch into one buffer per row, then blended into the
+    // output or copied there. The tile's rows take turns, one stretch each: where a stretch
+    // ends depends on where it starts, so the stretches of one row follow one another, while
+    // those of different rows proceed side by side. A stretch of up to kShortStretch pixels
+    // moves as two 16-byte moves whatever its length (the same moves for every stretch, none of
+    // them mispredicted); the bytes past its end are overwritten by the stretches after it or
+    // lie past the row's part of the tile, in the buffer's spare bytes.
+    uint8_t stretchBytes[kTileRows][kTileColumns * 3 + 32];
+    const auto DrawStretches = [&](int32_t c0, int32_t i0, int32_t tileRows) {
+        int32_t from[kTileRows], next[kTileRows], stop[kTileRows];
+        for (int32_t t = 0; t < tileRows; ++t) {
+            from[t] = next[t] = std::max(runStart[t], c0);
+            stop[t] = std::min(runEnd[t], c0 + kTileColumns);
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (int32_t t = 0; t < tileRows; ++t) {
+                if (next[t] >= stop[t]) continue;
+                int32_t offset;
+                const int32_t length =
+                    stretches.Find(rowX[t], rowY[t], next[t], stop[t] - next[t], &offset);
+                if (blend) askAhead(offset);
+                uint8_t* const to = stretchBytes[t] + 3 * (next[t] - from[t]);
+                const uint8_t* const in = source + offset;
+                if (length <= kShortStretch && offset <= lastWholeMove) {
+                    std::memcpy(to, in, 16);
+                    std::memcpy(to + 16, in + 16, 16);
+                } else {
+                    CopyRun(to, in, static_cast<size_t>(length) * 3);
+                }
+                next[t] += length;
+                more = more || next[t] < stop[t];
+            }
+        }
+        for (int32_t t = 0; t < tileRows; ++t) {
+            if (from[t] >= stop[t]) continue;
+            const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
+                              static_cast<size_t>(from[t]) * 3;
+            const size_t count = static_cast<size_t>(stop[t] - from[t]) * 3;
+            if (blend) {
+                BlendBytes(outFrame + at, background + at, stretchBytes[t], weight, count);
+            } else {
+                CopyRun(outFrame + at, stretchBytes[t], count);
+            }
+        }
+    };
     // Rows from the top i = H - 1 - y for the band's memory rows y.
     const int32_t firstRow = h - fx.BandEnd();
     const int32_t endRow = h - fx.BandBegin();
@@ -263,6 +406,10 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
             }
         }
         for (int32_t c0 = bandStart; c0 < bandEnd; c0 += kTileColumns) {
+            if (byStretches) {
+                DrawStretches(c0, i0, tileRows);
+                continue;
+            }
             for (int32_t t = 0; t < tileRows; ++t) {
                 const int32_t j0 = std::max(runStart[t], c0);
                 const int32_t j1 = std::min(runEnd[t], c0 + kTileColumns);
@@ -270,14 +417,14 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                 const double x = rowX[t];
                 const double y = rowY[t];
                 const int32_t n = j1 - j0;
+                const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
+                                  static_cast<size_t>(j0) * 3;
                 const double* cxj = cx + j0;
                 const double* cyj = cy + j0;
                 for (int32_t k = 0; k < n; ++k) {  // whole stretches, two lanes at a time
                     xs[k] = static_cast<int32_t>(x + cxj[k] + 0.5);
                     ys[k] = static_cast<int32_t>(y - cyj[k] + 0.5);
                 }
-                const size_t at = static_cast<size_t>(h - 1 - (i0 + t)) * stride +
-                                  static_cast<size_t>(j0) * 3;
                 if (blend) {
                     // The source pixels side by side in a buffer of their own (each offset found
                     // as its pixel moves), then blended with the background straight into the
@@ -300,7 +447,12 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     BlendBytes(outFrame + at, background + at, gathered, weight, static_cast<size_t>(n) * 3);
                     continue;
                 }
-                for (int32_t k = 0; k < n; ++k) offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                // Each source pixel asked for from memory as soon as its offset is known: asked for
+                // ahead, the pixels of a stretch arrive together instead of one after the other.
+                for (int32_t k = 0; k < n; ++k) {
+                    offsets[k] = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                    __builtin_prefetch(source + offsets[k]);
+                }
                 // Every pixel but the row run's last is followed by one this loop writes later,
                 // so it may be written four bytes wide. Where a copied run's sources are
                 // consecutive pixels (a small or no turn) a stretch of them moves as one block.

@@ -479,6 +479,28 @@ TEST_P(RotationsMatchPlainFormula, OnScreenSizes) {
                      {0.0, 0.013, 0.37, 0.5, 0.81, 1.0}, 500 + GetParam());
 }
 
+TEST_P(RotationsMatchPlainFormula, OnSmallTurns) {
+    // Turns of up to six degrees either way of none, where the sources along a row come in long
+    // stretches of one source row: random sizes (odd widths among them) and the steps near the
+    // ends of the transition, every whole degree there included.
+    const bool turnAway = GetParam() == kTurnAway;
+    const double degree = turnAway ? 1.0 / 90 : 1.0 / 360;
+    std::mt19937 rng(600 + GetParam());
+    std::uniform_real_distribution<double> near(0.0, 6 * degree);
+    std::vector<double> progress = {0.0, 1.0, 1e-9, 1.0 - 1e-9};
+    for (int k = 0; k < 8; ++k) {
+        progress.push_back(near(rng));
+        if (!turnAway) progress.push_back(1.0 - near(rng));
+    }
+    for (int32_t d = 1; d <= 6; ++d) {
+        progress.push_back((d + 0.5) * degree);
+        if (!turnAway) progress.push_back(1.0 - (d - 0.5) * degree);
+    }
+    std::vector<Size> sizes = RandomSizes(700 + GetParam(), 12, 700, 400);
+    sizes.push_back({1920, 1080});
+    CompareWithPlain(GetParam(), sizes, progress, 800 + GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, RotationsMatchPlainFormula,
                          ::testing::Values(kTurnAway, kSpinAway, kSpinIn),
                          [](const auto& info) {
