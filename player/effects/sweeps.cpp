@@ -169,6 +169,40 @@ inline bool BlendPixelIfSure(uint8_t* out, const uint8_t* oldPixel, const uint8_
     return true;
 }
 
+// An old channel equal to the new one, c = o = n, blends to c * (1 - f) + c * f, which is c or
+// a hair below it. For 1/2 <= f <= 1 it is c: then 1 - f is exact, so with f = F 2^-53 the two
+// products are A = c F and B = c 2^53 - A in units of 2^-53, and their sum N = c 2^53. Take
+// 2^e <= c < 2^(e+1). A rounds to a multiple of 2^(e+1) or 2^e (its length is e + 54 or
+// e + 53 bits), B = N - A (below 2^(e+53)) to a multiple of some 2^j <= 2^e, and since N is a
+// multiple of both grids, the rounded sum is N + A' - A'' with A' and A'' the roundings of A to
+// the two grids: they differ by a multiple of 2^j that is at most 2^e + 2^(j-1), so by at most
+// 2^e, half the spacing of the doubles next to N (a tie goes to the even N). So the sum rounds
+// to N, the blend is exactly c. (A power of two c makes both products exact.) With f below 1/2,
+// 1 - f is rounded for some f, and then c - 1 does occur.
+constexpr double kEqualChannelMargin = 1e-12;  // far above the weight's error (2e-14)
+
+inline bool EqualChannelsKeepTheirValue(double f) {
+    return f >= 0.5 + kEqualChannelMargin && f <= 1.0 - kEqualChannelMargin;
+}
+
+// BlendPixelIfSure for a weight with EqualChannelsKeepTheirValue: an equal channel is its value.
+inline bool BlendPixelIfSureKeepingEqual(uint8_t* out, const uint8_t* oldPixel,
+                                         const uint8_t* newPixel, double f, double keep) {
+    uint8_t result[3];
+    for (int c = 0; c < 3; ++c) {
+        if (oldPixel[c] == newPixel[c]) {
+            result[c] = oldPixel[c];
+            continue;
+        }
+        const double v = kChannel.value[oldPixel[c]] * keep + kChannel.value[newPixel[c]] * f;
+        const int whole = static_cast<int>(v);
+        if (!SureFraction(v, whole)) return false;
+        result[c] = static_cast<uint8_t>(whole);
+    }
+    std::memcpy(out, result, 3);
+    return true;
+}
+
 // out[k] = sqrt(in[k]), two at a time where the target has SSE2 (the same correctly rounded
 // square root either way).
 inline void SquareRoots(const double* in, double* out, int32_t count) {
@@ -198,6 +232,13 @@ inline uint32_t FixedWeights(double f, double keep, bool usable) {
     return word & (0u - static_cast<uint32_t>(usable & inRange));
 }
 
+inline bool IsLittleEndian() {
+    const uint32_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
 // The rim's blend weight at angle B: t = (boundary - B) / rim, and f = 1 - t where the new
 // photo lies at and beyond the boundary (f = t where the old one does).
 struct RimWeight {
@@ -212,7 +253,7 @@ struct RimWeight {
 
 class SweepRenderer {
     struct OpenPixel {
-        int64_t x;
+        int32_t x;
         int32_t entry;
     };
 
@@ -440,8 +481,9 @@ private:
         const size_t blocks = bytes / 16;
         if (blocks > 0) {
             byteWeight_.resize(bytes);
-            byteSure_.resize(blocks * 16);
-            byteEqual_.resize(blocks * 16);
+            // One byte more than the blocks fill: the flags of a pixel are read as four bytes.
+            byteSure_.resize(blocks * 16 + 1);
+            byteEqual_.resize(blocks * 16 + 1);
             uint32_t* words = byteWeight_.data();
             const uint32_t* fixed = fixedWeight_.data();
             for (int32_t i = 0; i < count; ++i) {
@@ -498,10 +540,17 @@ private:
             OpenPixel* otherList = openOther_.data();
             size_t equalCount = equalCount_;
             size_t otherCount = otherCount_;
+            const int32_t x = static_cast<int32_t>(x0);
             for (; j < covered; ++j) {
-                const bool open = (sure[3 * j] & sure[3 * j + 1] & sure[3 * j + 2]) == 0;
-                const bool same = (equal[3 * j] | equal[3 * j + 1] | equal[3 * j + 2]) != 0;
-                const OpenPixel pixel{x0 + j, entries[j]};
+                uint32_t sureFlags;
+                uint32_t equalFlags;
+                std::memcpy(&sureFlags, sure + 3 * j, 4);
+                std::memcpy(&equalFlags, equal + 3 * j, 4);
+                // The pixel's three bytes, whatever the byte order of the machine.
+                const uint32_t pixelBytes = IsLittleEndian() ? 0x00FFFFFFu : 0xFFFFFF00u;
+                const bool open = (sureFlags & pixelBytes) != pixelBytes;
+                const bool same = (equalFlags & pixelBytes) != 0;
+                const OpenPixel pixel{x + j, entries[j]};
                 equalList[equalCount] = pixel;
                 otherList[otherCount] = pixel;
                 equalCount += open & same;
@@ -512,7 +561,7 @@ private:
         }
 #endif
         ReserveOpen(static_cast<size_t>(count - j));
-        for (; j < count; ++j) openOther_[otherCount_++] = {x0 + j, entries[j]};
+        for (; j < count; ++j) openOther_[otherCount_++] = {static_cast<int32_t>(x0 + j), entries[j]};
     }
 
     // Room in both open lists for `more` pixels.
@@ -538,7 +587,19 @@ private:
             }
             WaitOrWrite(p);
         }
-        for (size_t i = 0; i < equalCount_; ++i) WaitOrWrite(openEqual_[i]);
+        for (size_t i = 0; i < equalCount_; ++i) {
+            const OpenPixel& p = openEqual_[i];
+            const int32_t k = p.entry;
+            if (part_[k] == Part::kRim && exact_[k] == kQuick &&
+                EqualChannelsKeepTheirValue(blendWeight_[k])) {
+                const size_t offset = rowOffset_ + static_cast<size_t>(p.x) * 3;
+                if (BlendPixelIfSureKeepingEqual(out_ + offset, old_ + offset, new_ + offset,
+                                                 blendWeight_[k], keepWeight_[k])) {
+                    continue;
+                }
+            }
+            WaitOrWrite(p);
+        }
         if (pending_.empty()) return;
         SettleQueue();
         for (const OpenPixel& p : pending_) {
@@ -610,11 +671,24 @@ private:
             lo[i] = e.lo;
             bound[i] = e.bound;
         }
+        // The weights of the estimates, in a pass of their own (the divisions two at a time).
+        settledWeight_.resize(total);
+        double* __restrict settledWeight = settledWeight_.data();
+        const RimWeight weightOf = weight_;
+        const double sign = in.sign;
+        for (size_t i = 0; i < total; ++i) settledWeight[i] = weightOf(sign * hi[i]);
         for (size_t i = 0; i < total; ++i) {
             const int32_t k = i < outer ? outerQueue_[i] : innerQueue_[i - outer];
             const arcsine_detail::Estimate e{hi[i], lo[i], bound[i]};
             if (arcsine_detail::Settled(e)) {
-                SetAngle(k, e.hi);
+                // SetAngle with the weight worked out above.
+                const double b = sign * e.hi;
+                const double f = settledWeight[i];
+                angle_[k] = b;
+                blendWeight_[k] = f;
+                keepWeight_[k] = 1.0 - f;
+                part_[k] = PartOf(b);
+                exact_[k] = kExact;
                 continue;
             }
             // Every value within the bound rounds to one of these two (the rounding is
@@ -727,6 +801,7 @@ private:
     std::vector<int32_t> innerQueue_;
     std::vector<double> argument_;
     std::vector<double> estimate_;
+    std::vector<double> settledWeight_;
     struct SettleInputs {
         int32_t first;   // distance of entry 0
         int32_t split;   // entries below it take the outer branch

@@ -123,6 +123,30 @@ TEST(Arcsine, ExactAtTheEndsAndOdd) {
     }
 }
 
+// ---- Equal channels --------------------------------------------------------------------------
+
+// The rim skips the correctly rounded angle for a channel whose old and new values are equal
+// when the weight f is at least 1/2: c (1 - f) + c f truncates to c for every such f, while
+// below 1/2 some weights give c - 1.
+TEST(SweepBlend, EqualChannelsKeepTheirValueFromHalfTheWeightOn) {
+    std::mt19937_64 rng(41);
+    std::vector<double> upper = {0.5, 1.0, std::nextafter(0.5, 1.0), std::nextafter(1.0, 0.0)};
+    for (int i = 0; i < 20000; ++i) upper.push_back(std::uniform_real_distribution<double>(0.5, 1.0)(rng));
+    int32_t belowValue = 0;
+    for (int32_t c = 0; c <= 255; ++c) {
+        const double v = c;
+        for (double f : upper) {
+            ASSERT_EQ(c, static_cast<int>(v * (1.0 - f) + v * f)) << "c " << c << " f " << f;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const double f = std::uniform_real_distribution<double>(0.0, 0.5)(rng);
+            belowValue += static_cast<int>(v * (1.0 - f) + v * f) != c;
+        }
+    }
+    // Below 1/2 the rule does not hold, which is why those weights take the exact angle.
+    EXPECT_GT(belowValue, 0);
+}
+
 // ---- Worked examples -------------------------------------------------------------------------
 
 enum class Expect { kOldButPivot, kNewButPivot, kOld, kRegions };
