@@ -33,15 +33,6 @@ inline uint8_t* Row(const TransitionEffect& fx, uint8_t* frame, int32_t y) {
     return frame + static_cast<size_t>(y) * RowBytes(fx);
 }
 
-// A hint to fetch the cache line at p ahead of its use; no effect on any result.
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 // trunc(v) when it lies in [0, size): trunc(v) >= 0 exactly when v > -1. NaN and values too
 // large for an integer are out of range, so the cast only ever sees small values.
 inline bool TruncatedIndex(double v, int32_t size, int32_t* index) {
@@ -114,9 +105,10 @@ void SqueezeUp(const TransitionEffect& fx, int, const uint8_t* oldFrame, const u
 // are computed once per call. Per row, t / s is first taken as t times the reciprocal of s for
 // all columns at once; that product differs from the quotient by far less than 1e-6, so only
 // where it lies that close to a rounding boundary is the quotient itself computed, and every m
-// is the quotient's. The same pass turns each m into the byte offset of the source pixel. Around
-// the door the old photo is copied row by row, which leaves the same bytes as copying it whole
-// first.
+// is the quotient's. The same pass turns each m into the byte offset of the source pixel. Rows
+// whose door takes few source rows (long runs of one m) find the ends of the runs instead, with
+// the same exact m on either side of each end. Around the door the old photo is copied row by
+// row, which leaves the same bytes as copying it whole first.
 void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
              uint8_t* outFrame) {
     const int32_t w = fx.GetWidth();
@@ -148,30 +140,71 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         inverse.push_back(1.0 / s);
     }
     const int32_t covered = static_cast<int32_t>(sourceColumn.size());
-    // Per row: the source row m of each column, and the offset of its pixel from the start of
-    // the new photo's top row, column l * 3 - m * rowBytes.
+    // Per row: the source row m of each column (scratch of the all-column pass), and the offset
+    // of its pixel from the start of the new photo's top row, column l * 3 - m * rowBytes.
     std::vector<int32_t> sourceRow(static_cast<size_t>(covered));
-    std::vector<int32_t> sourceOffset(static_cast<size_t>(covered));
     constexpr double kMargin = 1e-6;
+    // A run costs about as much as this many columns of the all-column pass.
+    constexpr double kColumnsPerRun = 8;
+    constexpr int32_t kBlockRows = 16;
+    constexpr int32_t kStripColumns = 64;
     // Rounded rows at or beyond H + 1 are out of range anyway; capping them there keeps the
     // conversion defined and the cap (fraction 1/2) clear of the margin test.
     const double cap = h + 1.5;
-    const double limit = h;
     const double strideValue = static_cast<double>(rowBytes);
     const uint8_t* newTop = Row(fx, newFrame, h - 1);
     const uint8_t* lastWord = newFrame + fx.FrameBytes() - 3;  // a word from here would overrun
 
-    for (int32_t t = h - fx.BandEnd(); t < h - fx.BandBegin(); ++t) {
-        const int32_t y = h - 1 - t;
-        uint8_t* out = Row(fx, outFrame, y);
-        const double tt = t;
-        int32_t* rows = sourceRow.data();
-        int32_t* offsets = sourceOffset.data();
-        const double* inv = inverse.data();
+    const int32_t* column = sourceColumn.data();
+    const double* inv = inverse.data();
+    // The source row of column x in output row t, exactly as the quotient gives it.
+    auto sourceRowAt = [&](double tt, int32_t x) {
+        double v = tt * inv[x] + 0.5;
+        v = v < cap ? v : cap;
+        const int32_t m = static_cast<int32_t>(v);
+        const double fraction = v - m;
+        if (fraction < kMargin || fraction > 1.0 - kMargin) {
+            return static_cast<int32_t>(std::min(tt / scale[x] + 0.5, cap));
+        }
+        return m;
+    };
+    // Where s falls to t / (k - 1/2), so that t / s + 1/2 reaches k: x = (1 - t / (k - 1/2)) W /
+    // (1 - p), estimated through the reciprocals of k - 1/2.
+    const double columnsPerScale = w / static_cast<double>(q);
+    std::vector<double> reciprocal(static_cast<size_t>(h) + 2);
+    for (int32_t k = 1; k < h + 2; ++k) reciprocal[k] = 1.0 / (k - 0.5);
+    // Fills the source offsets of row t run by run and returns the door's end (the first column
+    // out of range). The source row reaches k at the first column b with m(b) >= k: each b is
+    // estimated on its own and then settled with the exact source rows on either side, and the
+    // columns up to it take row k - 1.
+    auto runOffsets = [&](double tt, int32_t* offsets) {
+        const int32_t first = sourceRowAt(tt, 0);
+        const int32_t last = std::min(sourceRowAt(tt, covered - 1), h);
+        int32_t x = 0;
+        for (int32_t k = first + 1; k <= last; ++k) {
+            const double estimate = (1.0 - tt * reciprocal[k]) * columnsPerScale;
+            int32_t b = covered;
+            if (estimate < covered) b = estimate > x ? static_cast<int32_t>(estimate) : x;
+            while (b > x && sourceRowAt(tt, b - 1) >= k) --b;
+            while (b < covered && sourceRowAt(tt, b) < k) ++b;
+            const int32_t rowOffset = (k - 1) * static_cast<int32_t>(rowBytes);
+            for (int32_t i = x; i < b; ++i) offsets[i] = column[i] - rowOffset;
+            x = b;
+        }
+        if (last < h) {
+            const int32_t rowOffset = last * static_cast<int32_t>(rowBytes);
+            for (int32_t i = x; i < covered; ++i) offsets[i] = column[i] - rowOffset;
+            x = covered;
+        }
+        return x;
+    };
+
+    // Fills the source rows and offsets of row t for all columns at once and returns the door's
+    // end. v = t / s + 1/2 is taken as the product, capped; m = trunc(v) is the quotient's unless
+    // the fraction of v lies within the margin of 0 or 1 (v >= 1/2, so trunc is floor and the
+    // fraction v - m is exact).
+    auto columnOffsets = [&](double tt, int32_t* rows, int32_t* offsets) {
         const double* lBytes = columnOffset.data();
-        // v = t / s + 1/2 as the product, capped; m = trunc(v) is the quotient's unless the
-        // fraction of v lies within the margin of 0 or 1 (v >= 1/2, so trunc is floor and the
-        // fraction v - m is exact).
         bool nearBoundary = false;
         int32_t x = 0;
 #if defined(__SSE2__)
@@ -219,37 +252,63 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
             }
         }
         // s falls with x, so the rows m rise with x: the covered part of a row is a prefix.
-        const int32_t end = static_cast<int32_t>(
-            std::lower_bound(rows, rows + covered, h) - rows);
-        const int32_t* column = sourceColumn.data();
-        // The gather below reads a few bytes each from many rows of the new photo, an order the
-        // processor's own prefetching does not foresee: ask for the lines of row t + 2 now.
-        const double ahead = tt + 2;
-        for (x = 0; x < covered; x += 8) {
-            const double v = ahead * inv[x] + 0.5;
-            if (!(v < limit)) break;
-            Prefetch(newTop + column[x] - static_cast<int64_t>(v) * static_cast<int64_t>(rowBytes));
+        return static_cast<int32_t>(std::lower_bound(rows, rows + covered, h) - rows);
+    };
+
+    // The rows go in blocks: the source offsets of a block's rows first, then the door strip
+    // by strip over all of them, so that the new photo is read a few lines at a time from each
+    // of a few neighbouring rows instead of one line from each of many rows.
+    std::vector<int32_t> blockOffsets(static_cast<size_t>(kBlockRows) * static_cast<size_t>(covered));
+    int32_t blockEnd[kBlockRows];
+    const int32_t tBegin = h - fx.BandEnd(), tEnd = h - fx.BandBegin();
+    for (int32_t t0 = tBegin; t0 < tEnd; t0 += kBlockRows) {
+        const int32_t count = std::min(kBlockRows, tEnd - t0);
+        int32_t widest = 0;
+        for (int32_t r = 0; r < count; ++r) {
+            const double tt = t0 + r;
+            int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
+            // Rows with few runs for their columns (t (1 / s - 1) source rows over the door) go
+            // run by run; the others compute every column's source row at once.
+            if (tt * (inv[covered - 1] - 1.0) * kColumnsPerRun < covered) {
+                blockEnd[r] = runOffsets(tt, offsets);
+            } else {
+                blockEnd[r] = columnOffsets(tt, sourceRow.data(), offsets);
+            }
+            widest = std::max(widest, blockEnd[r]);
         }
         // Each pixel moves as one 4-byte word whose last byte the next pixel overwrites; the
-        // row's last pixel moves as 3 bytes. Only the top row (m = 0 needs t = 0) can read the
+        // door's last pixel moves as 3 bytes. Only the top row (m = 0 needs t = 0) can read the
         // frame's last pixel, where a word would overrun: there every source is checked.
-        uint8_t* dst = out;
-        x = 0;
-        if (t == 0) {
-            for (; x + 1 < end; ++x, dst += 3) {
-                const uint8_t* src = newTop + offsets[x];
-                if (src < lastWord) {
-                    std::memcpy(dst, src, 4);
+        for (int32_t x0 = 0; x0 < widest; x0 += kStripColumns) {
+            for (int32_t r = 0; r < count; ++r) {
+                const int32_t t = t0 + r;
+                const int32_t stop = std::min(x0 + kStripColumns, blockEnd[r] - 1);
+                const int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
+                uint8_t* dst = Row(fx, outFrame, h - 1 - t) + static_cast<size_t>(x0) * 3;
+                int32_t x = x0;
+                if (t == 0) {
+                    for (; x < stop; ++x, dst += 3) {
+                        const uint8_t* src = newTop + offsets[x];
+                        if (src < lastWord) {
+                            std::memcpy(dst, src, 4);
+                        } else {
+                            std::memcpy(dst, src, 3);
+                        }
+                    }
                 } else {
-                    std::memcpy(dst, src, 3);
+                    for (; x < stop; ++x, dst += 3) std::memcpy(dst, newTop + offsets[x], 4);
                 }
             }
-        } else {
-            for (; x + 1 < end; ++x, dst += 3) std::memcpy(dst, newTop + offsets[x], 4);
         }
-        if (x < end) std::memcpy(dst, newTop + offsets[x], 3);
-        const size_t doorBytes = static_cast<size_t>(end) * 3;
-        std::memcpy(out + doorBytes, Row(fx, oldFrame, y) + doorBytes, rowBytes - doorBytes);
+        for (int32_t r = 0; r < count; ++r) {
+            const int32_t y = h - 1 - (t0 + r);
+            uint8_t* out = Row(fx, outFrame, y);
+            const int32_t end = blockEnd[r];
+            const int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
+            if (end > 0) std::memcpy(out + static_cast<size_t>(end - 1) * 3, newTop + offsets[end - 1], 3);
+            const size_t doorBytes = static_cast<size_t>(end) * 3;
+            std::memcpy(out + doorBytes, Row(fx, oldFrame, y) + doorBytes, rowBytes - doorBytes);
+        }
     }
 }
 

@@ -332,8 +332,9 @@ TEST_P(SlidesMatchPlainFormula, OnRandomSmallFrames) {
 }
 
 TEST_P(SlidesMatchPlainFormula, OnScreenSizes) {
-    const int32_t sizes[][2] = {{160, 120}, {1366, 768}, {1023, 767}};
-    const double progress[] = {0.0, 0.13, 0.5, 0.61, 0.999, 1.0};
+    // 1920 x 1080 near the end: most rows of the door are long runs of one source row.
+    const int32_t sizes[][2] = {{160, 120}, {1366, 768}, {1023, 767}, {1920, 1080}};
+    const double progress[] = {0.0, 0.13, 0.5, 0.61, 0.9, 0.98, 0.999, 1.0};
     uint32_t seed = 100;
     for (const auto& size : sizes) {
         for (double p : progress) Check(size[0], size[1], p * 2.0, 2.0, seed++);
