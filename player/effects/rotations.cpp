@@ -256,6 +256,42 @@ inline void GatherOne(uint8_t* out, const uint8_t* source, int32_t offset, bool 
     }
 }
 
+// Fills buffers[t] with the sources of columns from[t]..stop[t] - 1 of the tile's rows t, with
+// row terms rowX[t] and rowY[t], stretch by stretch; when kAsk, asks for the source `ahead`
+// bytes past each stretch.
+template <bool kAsk>
+void WalkStretches(const StretchFinder f, const double* rowX, const double* rowY,
+                   const int32_t* from, const int32_t* stop, int32_t tileRows,
+                   uint8_t (*buffers)[kTileColumns * 3 + 32], const uint8_t* source,
+                   int32_t lastWholeMove, intptr_t ahead) {
+    int32_t next[kTileRows];
+    for (int32_t t = 0; t < tileRows; ++t) next[t] = from[t];
+    for (bool more = true; more;) {
+        more = false;
+        for (int32_t t = 0; t < tileRows; ++t) {
+            const int32_t j = next[t];
+            if (j >= stop[t]) continue;
+            int32_t offset;
+            const int32_t length = f.Find(rowX[t], rowY[t], j, stop[t] - j, &offset);
+            if (kAsk) {
+                // Only a hint, which never faults: the address is reckoned as a number.
+                __builtin_prefetch(reinterpret_cast<const void*>(
+                    reinterpret_cast<uintptr_t>(source) + static_cast<uintptr_t>(offset + ahead)));
+            }
+            uint8_t* const to = buffers[t] + 3 * (j - from[t]);
+            const uint8_t* const in = source + offset;
+            if (length <= kShortStretch && offset <= lastWholeMove) {
+                std::memcpy(to, in, 16);
+                std::memcpy(to + 16, in + 16, 16);
+            } else {
+                CopyRun(to, in, static_cast<size_t>(length) * 3);
+            }
+            next[t] = j + length;
+            more |= j + length < stop[t];
+        }
+    }
+}
+
 // Maps every output pixel (column j, row i from the top) of the band through the rotation with
 // u = j + uShift and v = i + vShift. In each row the run of columns whose sources lie inside
 // the photo shows those source pixels, blended over `background` with opacity s (s = 1: the
@@ -337,30 +373,17 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
     // lie past the row's part of the tile, in the buffer's spare bytes.
     uint8_t stretchBytes[kTileRows][kTileColumns * 3 + 32];
     const auto DrawStretches = [&](int32_t c0, int32_t i0, int32_t tileRows) {
-        int32_t from[kTileRows], next[kTileRows], stop[kTileRows];
+        int32_t from[kTileRows], stop[kTileRows];
         for (int32_t t = 0; t < tileRows; ++t) {
-            from[t] = next[t] = std::max(runStart[t], c0);
+            from[t] = std::max(runStart[t], c0);
             stop[t] = std::min(runEnd[t], c0 + kTileColumns);
         }
-        for (bool more = true; more;) {
-            more = false;
-            for (int32_t t = 0; t < tileRows; ++t) {
-                if (next[t] >= stop[t]) continue;
-                int32_t offset;
-                const int32_t length =
-                    stretches.Find(rowX[t], rowY[t], next[t], stop[t] - next[t], &offset);
-                if (blend) askAhead(offset);
-                uint8_t* const to = stretchBytes[t] + 3 * (next[t] - from[t]);
-                const uint8_t* const in = source + offset;
-                if (length <= kShortStretch && offset <= lastWholeMove) {
-                    std::memcpy(to, in, 16);
-                    std::memcpy(to + 16, in + 16, 16);
-                } else {
-                    CopyRun(to, in, static_cast<size_t>(length) * 3);
-                }
-                next[t] += length;
-                more = more || next[t] < stop[t];
-            }
+        if (blend) {
+            WalkStretches<true>(stretches, rowX, rowY, from, stop, tileRows, stretchBytes, source,
+                                lastWholeMove, static_cast<intptr_t>(ahead));
+        } else {
+            WalkStretches<false>(stretches, rowX, rowY, from, stop, tileRows, stretchBytes, source,
+                                 lastWholeMove, 0);
         }
         for (int32_t t = 0; t < tileRows; ++t) {
             if (from[t] >= stop[t]) continue;
@@ -431,15 +454,52 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     // output. They move four bytes wide (the buffer has a byte to spare at either
                     // end): forward with the byte after each pixel, backward with the byte before
                     // it, which the next pixel moved overwrites.
+                    //
+                    // Along the run xs and ys are monotone, and so are the column and row offsets
+                    // they look up: the run's offsets lie between the sums of those at its two
+                    // ends. When these bounds keep every move inside the frame, the pixels move
+                    // four at a time without a check each.
+                    const int32_t columnFirst = columnOffsets[xs[0]];
+                    const int32_t columnLast = columnOffsets[xs[n - 1]];
+                    const int32_t rowFirst = rowOffsets[ys[0]];
+                    const int32_t rowLast = rowOffsets[ys[n - 1]];
+                    const auto offsetAt = [&](int32_t k) {
+                        return rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                    };
                     if (!backward) {
-                        for (int32_t k = 0; k < n; ++k) {
-                            const int32_t o = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                        int32_t k = 0;
+                        if (std::max(columnFirst, columnLast) + std::max(rowFirst, rowLast) <= wideLimit) {
+                            static_assert(kAheadEvery == 4, "one ask for every four pixels");
+                            for (; k + 4 <= n; k += 4) {
+                                const int32_t o0 = offsetAt(k), o1 = offsetAt(k + 1);
+                                const int32_t o2 = offsetAt(k + 2), o3 = offsetAt(k + 3);
+                                askAhead(o0);
+                                GatherOne(gathered + 3 * k, source, o0, true, 0);
+                                GatherOne(gathered + 3 * k + 3, source, o1, true, 0);
+                                GatherOne(gathered + 3 * k + 6, source, o2, true, 0);
+                                GatherOne(gathered + 3 * k + 9, source, o3, true, 0);
+                            }
+                        }
+                        for (; k < n; ++k) {
+                            const int32_t o = offsetAt(k);
                             if (k % kAheadEvery == 0) askAhead(o);
                             GatherOne(gathered + 3 * k, source, o, o <= wideLimit, 0);
                         }
                     } else {
-                        for (int32_t k = n - 1; k >= 0; --k) {
-                            const int32_t o = rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                        int32_t k = n - 1;
+                        if (std::min(columnFirst, columnLast) + std::min(rowFirst, rowLast) >= 1) {
+                            for (; k >= 3; k -= 4) {
+                                const int32_t o0 = offsetAt(k), o1 = offsetAt(k - 1);
+                                const int32_t o2 = offsetAt(k - 2), o3 = offsetAt(k - 3);
+                                askAhead(o3);
+                                GatherOne(gathered + 3 * k, source, o0, true, 1);
+                                GatherOne(gathered + 3 * k - 3, source, o1, true, 1);
+                                GatherOne(gathered + 3 * k - 6, source, o2, true, 1);
+                                GatherOne(gathered + 3 * k - 9, source, o3, true, 1);
+                            }
+                        }
+                        for (; k >= 0; --k) {
+                            const int32_t o = offsetAt(k);
                             if (k % kAheadEvery == 0) askAhead(o);
                             GatherOne(gathered + 3 * k, source, o, o >= 1, 1);
                         }
