@@ -135,8 +135,6 @@ void ClipRun(const F& f, bool rising, int32_t lo, int32_t hi, int32_t& j0, int32
 // Rows and columns of one tile.
 constexpr int32_t kTileRows = 4;
 constexpr int32_t kTileColumns = 256;
-// Consecutive source pixels from this many on move as one block.
-constexpr int32_t kBlockPixels = 6;
 // A blended run asks for the source pixels this many rows ahead, for one pixel in kAheadEvery
 // (neighbouring pixels mostly share a cache line).
 constexpr int32_t kAheadRows = 16;
@@ -448,27 +446,28 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     xs[k] = static_cast<int32_t>(x + cxj[k] + 0.5);
                     ys[k] = static_cast<int32_t>(y - cyj[k] + 0.5);
                 }
+                // Along the run xs and ys are monotone, and so are the column and row offsets they
+                // look up: the run's offsets lie between the sums of those at its two ends.
+                const int32_t columnFirst = columnOffsets[xs[0]];
+                const int32_t columnLast = columnOffsets[xs[n - 1]];
+                const int32_t rowFirst = rowOffsets[ys[0]];
+                const int32_t rowLast = rowOffsets[ys[n - 1]];
+                const bool endsBeforeLastByte =
+                    std::max(columnFirst, columnLast) + std::max(rowFirst, rowLast) <= wideLimit;
+                const auto offsetAt = [&](int32_t k) {
+                    return rowOffsets[ys[k]] + columnOffsets[xs[k]];
+                };
                 if (blend) {
                     // The source pixels side by side in a buffer of their own (each offset found
                     // as its pixel moves), then blended with the background straight into the
                     // output. They move four bytes wide (the buffer has a byte to spare at either
                     // end): forward with the byte after each pixel, backward with the byte before
                     // it, which the next pixel moved overwrites.
-                    //
-                    // Along the run xs and ys are monotone, and so are the column and row offsets
-                    // they look up: the run's offsets lie between the sums of those at its two
-                    // ends. When these bounds keep every move inside the frame, the pixels move
-                    // four at a time without a check each.
-                    const int32_t columnFirst = columnOffsets[xs[0]];
-                    const int32_t columnLast = columnOffsets[xs[n - 1]];
-                    const int32_t rowFirst = rowOffsets[ys[0]];
-                    const int32_t rowLast = rowOffsets[ys[n - 1]];
-                    const auto offsetAt = [&](int32_t k) {
-                        return rowOffsets[ys[k]] + columnOffsets[xs[k]];
-                    };
+                    // When the bounds keep every move inside the frame, the pixels move four at
+                    // a time without a check each.
                     if (!backward) {
                         int32_t k = 0;
-                        if (std::max(columnFirst, columnLast) + std::max(rowFirst, rowLast) <= wideLimit) {
+                        if (endsBeforeLastByte) {
                             static_assert(kAheadEvery == 4, "one ask for every four pixels");
                             for (; k + 4 <= n; k += 4) {
                                 const int32_t o0 = offsetAt(k), o1 = offsetAt(k + 1);
@@ -514,32 +513,16 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                     __builtin_prefetch(source + offsets[k]);
                 }
                 // Every pixel but the row run's last is followed by one this loop writes later,
-                // so it may be written four bytes wide. Where a copied run's sources are
-                // consecutive pixels (a small or no turn) a stretch of them moves as one block.
+                // so it may be written four bytes wide, reading the byte after its source pixel
+                // unless that is the frame's last.
                 uint8_t* const first = outFrame + at;
                 const int32_t wide = j1 < runEnd[t] ? n : n - 1;
                 int32_t k = 0;
-                while (k < n) {
-                    int32_t e = k + 1;
-                    while (e < n && offsets[e] == offsets[e - 1] + 3) ++e;
-                    if (e - k >= kBlockPixels) {
-                        CopyRun(first + 3 * k, source + offsets[k], static_cast<size_t>(e - k) * 3);
-                        k = e;
-                        continue;
-                    }
-                    for (; k < e; ++k) {
-                        const uint8_t* px = source + offsets[k];
-                        uint8_t* out = first + 3 * k;
-                        if (k < wide && offsets[k] <= wideLimit) {
-                            uint32_t value;
-                            std::memcpy(&value, px, 4);
-                            std::memcpy(out, &value, 4);
-                        } else {
-                            out[0] = px[0];
-                            out[1] = px[1];
-                            out[2] = px[2];
-                        }
-                    }
+                if (endsBeforeLastByte) {
+                    for (; k < wide; ++k) GatherOne(first + 3 * k, source, offsets[k], true, 0);
+                }
+                for (; k < n; ++k) {
+                    GatherOne(first + 3 * k, source, offsets[k], k < wide && offsets[k] <= wideLimit, 0);
                 }
             }
         }
