@@ -177,12 +177,20 @@ inline bool BlendPixelIfSure(uint8_t* out, const uint8_t* oldPixel, const uint8_
 // multiple of both grids, the rounded sum is N + A' - A'' with A' and A'' the roundings of A to
 // the two grids: they differ by a multiple of 2^j that is at most 2^e + 2^(j-1), so by at most
 // 2^e, half the spacing of the doubles next to N (a tie goes to the even N). So the sum rounds
-// to N, the blend is exactly c. (A power of two c makes both products exact.) With f below 1/2,
-// 1 - f is rounded for some f, and then c - 1 does occur.
+// to N, the blend is exactly c. (A power of two c makes both products exact.) The same holds
+// with the roles of f and 1 - f swapped: all it takes is that the two weights add up to 1
+// exactly. With f below 1/2, 1 - f is rounded for some f, and then c - 1 does occur.
+//
+// Where the new photo lies at the boundary, f = 1 - t (rounded) for the rim's t in [0, 1]: for
+// t >= 1/2 that is exact, and 1 - f = t again; for t < 1/2, f > 1/2. So both weights always add
+// up to 1, and an equal channel keeps its value for every angle in the rim. (An entry whose
+// quick angle lies within kAngleMargin of a boundary is settled first: for the others the
+// correctly rounded angle lies inside the rim too, with t in [0, 1].) Where the old photo lies
+// at the boundary, f = t, which must be at least 1/2 (with room for the weight's error).
 constexpr double kEqualChannelMargin = 1e-12;  // far above the weight's error (2e-14)
 
-inline bool EqualChannelsKeepTheirValue(double f) {
-    return f >= 0.5 + kEqualChannelMargin && f <= 1.0 - kEqualChannelMargin;
+inline bool EqualChannelsKeepTheirValue(double f, bool newAtBoundary) {
+    return newAtBoundary || (f >= 0.5 + kEqualChannelMargin && f <= 1.0 - kEqualChannelMargin);
 }
 
 // BlendPixelIfSure for a weight with EqualChannelsKeepTheirValue: an equal channel is its value.
@@ -591,7 +599,7 @@ private:
             const OpenPixel& p = openEqual_[i];
             const int32_t k = p.entry;
             if (part_[k] == Part::kRim && exact_[k] == kQuick &&
-                EqualChannelsKeepTheirValue(blendWeight_[k])) {
+                EqualChannelsKeepTheirValue(blendWeight_[k], weight_.newAtBoundary)) {
                 const size_t offset = rowOffset_ + static_cast<size_t>(p.x) * 3;
                 if (BlendPixelIfSureKeepingEqual(out_ + offset, old_ + offset, new_ + offset,
                                                  blendWeight_[k], keepWeight_[k])) {
