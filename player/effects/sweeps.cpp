@@ -509,6 +509,12 @@ private:
             const __m128i zero = _mm_setzero_si128();
             const __m128i ones = _mm_set1_epi16(1);
             const __m128i one = _mm_set1_epi32(1);
+            const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+            // EqualChannelsKeepTheirValue from the word: any usable word where the new photo
+            // lies at the boundary, else F >= 16385 and K >= 1 (1/2 < f < 1 with room to spare).
+            const bool always = weight_.newAtBoundary;
+            const __m128i newFloor = _mm_set1_epi32(always ? -1 : 16384);
+            const __m128i keepFloor = _mm_set1_epi32(always ? -1 : 0);
             for (size_t b = 0; b < blocks * 16; b += 16) {
                 const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + b));
                 const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + b));
@@ -528,7 +534,16 @@ private:
                     low[q] = _mm_srai_epi32(_mm_sub_epi32(sum, one), 15);
                     const __m128i high =
                         _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(sum, spread), one), 15);
-                    same[q] = _mm_cmpeq_epi32(low[q], high);
+                    // An equal channel under such a weight is its value.
+                    const __m128i oldLane = _mm_and_si128(pairs[q], lowHalf);
+                    const __m128i newLane = _mm_srli_epi32(pairs[q], 16);
+                    const __m128i keeps = _mm_andnot_si128(
+                        _mm_cmpeq_epi32(w, zero),
+                        _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(w, 16), newFloor),
+                                      _mm_cmpgt_epi32(_mm_and_si128(w, lowHalf), keepFloor)));
+                    const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(oldLane, newLane), keeps);
+                    low[q] = _mm_or_si128(_mm_and_si128(take, oldLane), _mm_andnot_si128(take, low[q]));
+                    same[q] = _mm_or_si128(_mm_cmpeq_epi32(low[q], high), take);
                 }
                 // Whole parts of -1 (open channels only) become 0 in the saturating pack; their
                 // pixels are written again below.
@@ -540,8 +555,9 @@ private:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sure + b), flags);
             }
             // The open pixels in two lists, those with an old channel equal to the new one
-            // apart (their blend is a whole number or a hair below it, which only the correctly
-            // rounded angle decides); each pixel is written to both and counted in one or none.
+            // apart (unless EqualChannelsKeepTheirValue, their blend is a whole number or a hair
+            // below it, which only the correctly rounded angle decides); each pixel is written
+            // to both and counted in one or none.
             const int32_t covered = static_cast<int32_t>(blocks * 16 / 3);
             ReserveOpen(static_cast<size_t>(covered));
             OpenPixel* equalList = openEqual_.data();

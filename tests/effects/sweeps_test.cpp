@@ -126,25 +126,42 @@ TEST(Arcsine, ExactAtTheEndsAndOdd) {
 // ---- Equal channels --------------------------------------------------------------------------
 
 // The rim skips the correctly rounded angle for a channel whose old and new values are equal
-// when the weight f is at least 1/2: c (1 - f) + c f truncates to c for every such f, while
-// below 1/2 some weights give c - 1.
-TEST(SweepBlend, EqualChannelsKeepTheirValueFromHalfTheWeightOn) {
+// where the two weights add up to 1 exactly: c (1 - f) + c f then truncates to c. That holds
+// for f from 1/2 on, and for f = 1 - t (rounded) with t anywhere in [0, 1] (the form of the
+// weight where the new photo lies at the boundary); for f below 1/2 some weights give c - 1.
+TEST(SweepBlend, EqualChannelsKeepTheirValueWhereTheWeightsAddUpToOne) {
+    struct Case {
+        const char* form;
+        double from, to;   // the random parameter's range
+        bool complement;   // f = 1 - parameter, else f = parameter
+        bool keepsValue;   // every c keeps its value, else some c becomes c - 1
+    };
+    const Case cases[] = {
+        {"f from 1/2 to 1", 0.5, 1.0, false, true},
+        {"f = 1 - t, t from 0 to 1", 0.0, 1.0, true, true},
+        {"f from 0 to 1/2", 0.0, 0.5, false, false},
+    };
     std::mt19937_64 rng(41);
-    std::vector<double> upper = {0.5, 1.0, std::nextafter(0.5, 1.0), std::nextafter(1.0, 0.0)};
-    for (int i = 0; i < 20000; ++i) upper.push_back(std::uniform_real_distribution<double>(0.5, 1.0)(rng));
-    int32_t belowValue = 0;
-    for (int32_t c = 0; c <= 255; ++c) {
-        const double v = c;
-        for (double f : upper) {
-            ASSERT_EQ(c, static_cast<int>(v * (1.0 - f) + v * f)) << "c " << c << " f " << f;
+    for (const Case& c : cases) {
+        std::vector<double> parameters = {c.from, std::nextafter(c.from, c.to),
+                                          std::nextafter(c.to, c.from)};
+        for (int i = 0; i < 20000; ++i) {
+            parameters.push_back(std::uniform_real_distribution<double>(c.from, c.to)(rng));
         }
-        for (int i = 0; i < 2000; ++i) {
-            const double f = std::uniform_real_distribution<double>(0.0, 0.5)(rng);
-            belowValue += static_cast<int>(v * (1.0 - f) + v * f) != c;
+        int32_t changed = 0;
+        for (int32_t value = 0; value <= 255; ++value) {
+            const double v = value;
+            for (double x : parameters) {
+                const double f = c.complement ? 1.0 - x : x;
+                changed += static_cast<int>(v * (1.0 - f) + v * f) != value;
+            }
+        }
+        if (c.keepsValue) {
+            EXPECT_EQ(0, changed) << c.form;
+        } else {
+            EXPECT_GT(changed, 0) << c.form;
         }
     }
-    // Below 1/2 the rule does not hold, which is why those weights take the exact angle.
-    EXPECT_GT(belowValue, 0);
 }
 
 // ---- Worked examples -------------------------------------------------------------------------
