@@ -46,6 +46,10 @@ inline int32_t ScaledSize(int32_t size, float k) {
     return static_cast<int32_t>(size * static_cast<double>(k) + 0.5);
 }
 
+// The mean stretch of consecutive source pixels, in pixels, from which a row is copied stretch
+// by stretch rather than pixel by pixel.
+constexpr int32_t kStretchPixels = 8;
+
 // Copies the pixels src + offsets[j] (j < count) to consecutive pixels of out. The first
 // `wide` of them (fewer than count) move as four bytes: the byte after each lies in the source
 // row and the next pixel of out overwrites it.
@@ -130,6 +134,19 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
     const size_t runEnd = colByte + runBytes;
     // Non-decreasing offsets that span exactly the run are consecutive source pixels.
     const bool consecutive = offsets.back() - offsets.front() == (count - 1) * 3;
+    // Near scale 1 the covered columns show long stretches of consecutive source pixels (one
+    // skipped or repeated in between): then each stretch moves as one block.
+    std::vector<int32_t> stretchStarts;  // first column of each stretch, then count
+    if (!consecutive) {
+        stretchStarts.push_back(0);
+        for (int32_t j = 1; j < count; ++j) {
+            if (offsets[j] != offsets[j - 1] + 3) stretchStarts.push_back(j);
+        }
+        stretchStarts.push_back(count);
+        if (static_cast<int64_t>(stretchStarts.size() - 1) * kStretchPixels > count) {
+            stretchStarts.clear();
+        }
+    }
     // Every pixel but the last moves as four bytes, except in the top row of the photo (the
     // frame's last row), whose last pixel has no byte after it: there the pixels showing it
     // move as three bytes.
@@ -172,6 +189,12 @@ void DrawScaled(const TransitionEffect& fx, const ScaledRectangle& r, const uint
             uint8_t* target = position == nullptr ? outFrame + outRow : gathered.data();
             if (consecutive) {
                 std::memcpy(target, srcRow + offsets.front(), runBytes);
+            } else if (!stretchStarts.empty()) {
+                for (size_t k = 0; k + 1 < stretchStarts.size(); ++k) {
+                    const int32_t j = stretchStarts[k];
+                    std::memcpy(target + static_cast<size_t>(j) * 3, srcRow + offsets[j],
+                                static_cast<size_t>(stretchStarts[k + 1] - j) * 3);
+                }
             } else {
                 GatherRun(target, srcRow, offsets.data(), count,
                           sr == 0 ? wideInTopRow : count - 1);

@@ -549,6 +549,29 @@ TEST_P(ZoomsMatchPlainFormula, BandByBandOnRandomFrames) {
     }
 }
 
+TEST_P(ZoomsMatchPlainFormula, NearScaleOneOnWideFrames) {
+    // Near scale 1 a row shows long stretches of consecutive source columns with one skipped or
+    // repeated between them; how long depends on the width and the distance from scale 1. Wide
+    // frames of odd widths, at progress values from a hair to a quarter away from the end where
+    // the scale is 1 (the end for CornerZoomIn, SettleIn and StretchIn, the start for the rest).
+    std::mt19937 rng(1000 + GetParam());
+    std::uniform_real_distribution<double> exponent(-4.5, -0.6);
+    const bool scaleOneAtEnd = GetParam() == kCornerZoomIn || GetParam() == kSettleIn ||
+                               GetParam() == kStretchWide || GetParam() == kStretchTall;
+    std::vector<Size> sizes;
+    for (int k = 0; k < 6; ++k) {
+        const int32_t w = 2 * static_cast<int32_t>(rng() % 400) + 201;
+        const int32_t h = static_cast<int32_t>(rng() % 9) + 2;
+        sizes.push_back(GetParam() == kStretchTall ? Size{h, w} : Size{w, h});
+    }
+    std::vector<double> progress;
+    for (int k = 0; k < 10; ++k) {
+        const double away = std::pow(10.0, exponent(rng));
+        progress.push_back(scaleOneAtEnd ? 1.0 - away : away);
+    }
+    CompareWithPlain(GetParam(), sizes, progress, 1100 + GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, ZoomsMatchPlainFormula,
                          ::testing::Values(kCornerZoomIn, kShrinkAway, kMagnifyAway, kSettleIn,
                                            kStretchWide, kStretchTall),
