@@ -240,13 +240,6 @@ inline uint32_t FixedWeights(double f, double keep, bool usable) {
     return word & (0u - static_cast<uint32_t>(usable & inRange));
 }
 
-inline bool IsLittleEndian() {
-    const uint32_t one = 1;
-    uint8_t first;
-    std::memcpy(&first, &one, 1);
-    return first == 1;
-}
-
 // The rim's blend weight at angle B: t = (boundary - B) / rim, and f = 1 - t where the new
 // photo lies at and beyond the boundary (f = t where the old one does).
 struct RimWeight {
@@ -489,9 +482,8 @@ private:
         const size_t blocks = bytes / 16;
         if (blocks > 0) {
             byteWeight_.resize(bytes);
-            // One byte more than the blocks fill: the flags of a pixel are read as four bytes.
-            byteSure_.resize(blocks * 16 + 1);
-            byteEqual_.resize(blocks * 16 + 1);
+            byteSure_.resize(blocks * 16);
+            byteEqual_.resize(blocks * 16);
             uint32_t* words = byteWeight_.data();
             const uint32_t* fixed = fixedWeight_.data();
             for (int32_t i = 0; i < count; ++i) {
@@ -506,6 +498,8 @@ private:
             uint8_t* out = out_ + offset;
             uint8_t* sure = byteSure_.data();
             uint8_t* equal = byteEqual_.data();
+            openBytes_.resize(blocks);
+            uint16_t* openBytes = openBytes_.data();
             const __m128i zero = _mm_setzero_si128();
             const __m128i ones = _mm_set1_epi16(1);
             const __m128i one = _mm_set1_epi32(1);
@@ -553,6 +547,7 @@ private:
                 const __m128i flags = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]),
                                                       _mm_packs_epi32(same[2], same[3]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sure + b), flags);
+                openBytes[b / 16] = static_cast<uint16_t>(~_mm_movemask_epi8(flags));
             }
             // The open pixels in two lists, those with an old channel equal to the new one
             // apart (unless EqualChannelsKeepTheirValue, their blend is a whole number or a hair
@@ -565,21 +560,24 @@ private:
             size_t equalCount = equalCount_;
             size_t otherCount = otherCount_;
             const int32_t x = static_cast<int32_t>(x0);
-            for (; j < covered; ++j) {
-                uint32_t sureFlags;
-                uint32_t equalFlags;
-                std::memcpy(&sureFlags, sure + 3 * j, 4);
-                std::memcpy(&equalFlags, equal + 3 * j, 4);
-                // The pixel's three bytes, whatever the byte order of the machine.
-                const uint32_t pixelBytes = IsLittleEndian() ? 0x00FFFFFFu : 0xFFFFFF00u;
-                const bool open = (sureFlags & pixelBytes) != pixelBytes;
-                const bool same = (equalFlags & pixelBytes) != 0;
-                const OpenPixel pixel{x + j, entries[j]};
-                equalList[equalCount] = pixel;
-                otherList[otherCount] = pixel;
-                equalCount += open & same;
-                otherCount += open & !same;
+            // Only the blocks' open bytes are visited, in order, each pixel once.
+            int32_t last = -1;
+            for (size_t block = 0; block < blocks; ++block) {
+                for (uint32_t bits = openBytes[block]; bits != 0; bits &= bits - 1) {
+                    const int32_t pixel =
+                        static_cast<int32_t>((block * 16 + static_cast<size_t>(__builtin_ctz(bits))) / 3);
+                    if (pixel == last || pixel >= covered) continue;
+                    last = pixel;
+                    const bool same = (equal[3 * pixel] | equal[3 * pixel + 1] | equal[3 * pixel + 2]) != 0;
+                    const OpenPixel open{x + pixel, entries[pixel]};
+                    if (same) {
+                        equalList[equalCount++] = open;
+                    } else {
+                        otherList[otherCount++] = open;
+                    }
+                }
             }
+            j = covered;
             equalCount_ = equalCount;
             otherCount_ = otherCount;
         }
@@ -839,6 +837,7 @@ private:
     std::vector<uint32_t> byteWeight_;    // per byte of a run: its pixel's fixed weights
     std::vector<uint8_t> byteSure_;       // per byte of a run: 0xFF where the pre-check holds
     std::vector<uint8_t> byteEqual_;      // per byte of a run: 0xFF where old and new are equal
+    std::vector<uint16_t> openBytes_;     // per 16 bytes of a run: a bit for each open byte
 };
 
 void RenderSweep(const TransitionEffect& fx, const SweepShape& shape, const uint8_t* oldFrame,
