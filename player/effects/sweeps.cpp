@@ -356,10 +356,17 @@ private:
         for (int32_t k = split; k < last; ++k) {
             angle[k] = NearArcsineInner(height / static_cast<double>(first + k));
         }
+        // The weights here only go into the fixed-point words, which allow for far more than
+        // the few units in the last place a multiplication by 1 / rim in place of the division
+        // leaves; the blends of quick angles take QuickWeight, the formula's own.
         double* keep = keepWeight_.data();
+        const double boundary = weight_.boundary;
+        const double inverseRim = 1.0 / weight_.rim;
+        const bool newAtBoundary = weight_.newAtBoundary;
         for (int32_t k = 0; k < last; ++k) {
             const double b = sign * angle[k];
-            const double f = weight_(b);
+            const double t = (boundary - b) * inverseRim;
+            const double f = newAtBoundary ? 1.0 - t : t;
             angle[k] = b;
             weight[k] = f;
             keep[k] = 1.0 - f;
@@ -602,8 +609,8 @@ private:
             const int32_t k = p.entry;
             if (part_[k] == Part::kRim && exact_[k] == kQuick) {
                 const size_t offset = rowOffset_ + static_cast<size_t>(p.x) * 3;
-                if (BlendPixelIfSure(out_ + offset, old_ + offset, new_ + offset, blendWeight_[k],
-                                     keepWeight_[k])) {
+                const double f = QuickWeight(k);
+                if (BlendPixelIfSure(out_ + offset, old_ + offset, new_ + offset, f, 1.0 - f)) {
                     continue;
                 }
             }
@@ -612,11 +619,12 @@ private:
         for (size_t i = 0; i < equalCount_; ++i) {
             const OpenPixel& p = openEqual_[i];
             const int32_t k = p.entry;
+            const double f = QuickWeight(k);
             if (part_[k] == Part::kRim && exact_[k] == kQuick &&
-                EqualChannelsKeepTheirValue(blendWeight_[k], weight_.newAtBoundary)) {
+                EqualChannelsKeepTheirValue(f, weight_.newAtBoundary)) {
                 const size_t offset = rowOffset_ + static_cast<size_t>(p.x) * 3;
-                if (BlendPixelIfSureKeepingEqual(out_ + offset, old_ + offset, new_ + offset,
-                                                 blendWeight_[k], keepWeight_[k])) {
+                if (BlendPixelIfSureKeepingEqual(out_ + offset, old_ + offset, new_ + offset, f,
+                                                 1.0 - f)) {
                     continue;
                 }
             }
@@ -630,6 +638,9 @@ private:
             WritePixel(p.x, p.entry);
         }
     }
+
+    // The formula's weight for entry k's quick angle.
+    double QuickWeight(int32_t k) const { return weight_(angle_[k]); }
 
     // A rim pixel whose entry's angle is not yet the correctly rounded one waits for it; any
     // other is written.
@@ -778,11 +789,12 @@ private:
                 std::memcpy(out, shape_.highFrame + offset, 3);
                 break;
             case Part::kRim:
-                if (exact_[k] == kExact || !BlendPixelIfSure(out, old_ + offset, new_ + offset,
-                                                              blendWeight_[k], keepWeight_[k])) {
-                    if (exact_[k] != kExact) Settle(k);
-                    BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k]);
+                if (exact_[k] != kExact) {
+                    Settle(k);  // which may move the entry to another part
+                    WritePixel(x, k);
+                    return;
                 }
+                BlendPixel(out, old_ + offset, new_ + offset, blendWeight_[k], keepWeight_[k]);
                 break;
         }
     }
@@ -799,7 +811,7 @@ private:
     int64_t dy_ = 0;
     size_t rowOffset_ = 0;
     std::vector<double> angle_;
-    std::vector<double> blendWeight_;  // f
+    std::vector<double> blendWeight_;  // f (at kQuick only near it: see Evaluate)
     std::vector<double> keepWeight_;   // 1 - f
     std::vector<Part> part_;
     std::vector<double> outerHalf_;
