@@ -337,14 +337,16 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
     // A blended run asks for the source pixels that the row kAheadRows further down will read
     // (as far as the turn and the scale move them), so that they arrive long before they are
     // needed: the turned photo is read along slanted lines, which the processor does not foresee.
-    // Only a hint: any address inside the frame will do.
-    const int64_t lastByte = static_cast<int64_t>(fx.FrameBytes()) - 1;
+    // Only a hint, which never faults (past the frame's edges too): the address is reckoned as
+    // a number.
     const double aheadRows = std::min(kAheadRows / (s > 0.0f ? static_cast<double>(s) : 1.0),
                                       static_cast<double>(h));
-    const int64_t ahead = 3 * std::llround(r.sn * aheadRows) -
-                          static_cast<int64_t>(stride) * std::llround(r.cs * aheadRows);
+    const intptr_t ahead = static_cast<intptr_t>(3 * std::llround(r.sn * aheadRows) -
+                                                 static_cast<int64_t>(stride) * std::llround(r.cs * aheadRows));
+    const uintptr_t sourceAt = reinterpret_cast<uintptr_t>(source);
     const auto askAhead = [&](int32_t offset) {
-        __builtin_prefetch(source + std::min(std::max(offset + ahead, int64_t{0}), lastByte));
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            sourceAt + static_cast<uintptr_t>(static_cast<intptr_t>(offset) + ahead)));
     };
     const bool byStretches = r.cs > 0.0f && std::fabs(r.sn) <= kStretchSine;
     // A short stretch's two 16-byte moves stay inside the source frame from here down.
