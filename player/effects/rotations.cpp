@@ -18,7 +18,9 @@
 // only its pixels are mapped. The spins' division by the scale only ever sees whole-pixel
 // coordinates, so its results come from a table over the few coordinates that can land inside
 // the photo. The turned photo is read along slanted lines, so the frame is drawn in tiles of a
-// few rows by a few dozen columns: the source pixels one tile reads lie close together.
+// few rows by a few dozen columns: the source pixels one tile reads lie close together. Near no
+// turn a row's sources come in long stretches of consecutive pixels of one source row; those
+// are found from the row's line through the photo (StretchFinder below) and moved as blocks.
 
 #include <algorithm>
 #include <cmath>
