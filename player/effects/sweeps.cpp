@@ -336,7 +336,6 @@ private:
         const int32_t first = static_cast<int32_t>(d0);
         const int32_t last = static_cast<int32_t>(count);
         double* angle = angle_.data();
-        double* weight = blendWeight_.data();
         // Arcsine(dy / d) split by its two branches: |dy| / d > 1/2 exactly when d < 2 |dy|
         // (the quotient is at least 1 / (2d) away from 1/2), so each loop runs straight through.
         const double height = std::fabs(dy);
@@ -356,21 +355,14 @@ private:
         for (int32_t k = split; k < last; ++k) {
             angle[k] = NearArcsineInner(height / static_cast<double>(first + k));
         }
-        // The weights here only go into the fixed-point words, which allow for far more than
-        // the few units in the last place a multiplication by 1 / rim in place of the division
-        // leaves; the blends of quick angles take QuickWeight, the formula's own.
-        double* keep = keepWeight_.data();
+        // The quick angles' weights below only go into the fixed-point words, which allow for
+        // far more than the few units in the last place a multiplication by 1 / rim in place of
+        // the division leaves; the blends of quick angles take QuickWeight, the formula's own.
+        // Worked out in the loops below with the angle's sign, f = base + slope t.
         const double boundary = weight_.boundary;
         const double inverseRim = 1.0 / weight_.rim;
-        const bool newAtBoundary = weight_.newAtBoundary;
-        for (int32_t k = 0; k < last; ++k) {
-            const double b = sign * angle[k];
-            const double t = (boundary - b) * inverseRim;
-            const double f = newAtBoundary ? 1.0 - t : t;
-            angle[k] = b;
-            weight[k] = f;
-            keep[k] = 1.0 - f;
-        }
+        const double base = weight_.newAtBoundary ? 1.0 : 0.0;
+        const double slope = weight_.newAtBoundary ? -1.0 : 1.0;
         const double lower = shape_.lower.angle;
         const double upper = shape_.upper.angle;
         settle_ = {first, split, height, sign};
@@ -391,10 +383,17 @@ private:
             const __m128d scale = _mm_set1_pd(32768.0);
             const __m128d top = _mm_set1_pd(32767.0);
             int nearBits = 0;
+            const __m128d vSign = _mm_set1_pd(sign);
+            const __m128d vBoundary = _mm_set1_pd(boundary);
+            const __m128d vInverseRim = _mm_set1_pd(inverseRim);
+            const __m128d vBase = _mm_set1_pd(base);
+            const __m128d vSlope = _mm_set1_pd(slope);
             for (; k0 + 2 <= last; k0 += 2) {
-                const __m128d a = _mm_loadu_pd(angle + k0);
-                const __m128d f = _mm_loadu_pd(weight + k0);
-                const __m128d r = _mm_loadu_pd(keep + k0);
+                const __m128d a = _mm_mul_pd(vSign, _mm_loadu_pd(angle + k0));
+                _mm_storeu_pd(angle + k0, a);
+                const __m128d t = _mm_mul_pd(_mm_sub_pd(vBoundary, a), vInverseRim);
+                const __m128d f = _mm_add_pd(vBase, _mm_mul_pd(vSlope, t));
+                const __m128d r = _mm_sub_pd(oneD, f);
                 const __m128d aboveLower = _mm_cmpge_pd(a, vLower);
                 const __m128d aboveUpper = _mm_cmpge_pd(a, vUpper);
                 const __m128d nearBoundary =
@@ -423,6 +422,8 @@ private:
         }
 #endif
         for (int32_t k = k0; k < last; ++k) {
+            angle[k] *= sign;
+            const double f = base + slope * ((boundary - angle[k]) * inverseRim);
             // kLow, kRim or kHigh (lower < upper).
             const uint8_t side = static_cast<uint8_t>((angle[k] >= lower) + (angle[k] >= upper));
             part[k] = static_cast<Part>(side);
@@ -430,7 +431,7 @@ private:
             const bool nearBoundary = (std::fabs(angle[k] - lower) <= kAngleMargin) |
                                       (std::fabs(angle[k] - upper) <= kAngleMargin);
             exact[k] = nearBoundary ? kExact : kQuick;
-            fixed[k] = FixedWeights(weight[k], keep[k], (side == 1) & !nearBoundary);
+            fixed[k] = FixedWeights(f, 1.0 - f, (side == 1) & !nearBoundary);
             anyNear |= nearBoundary;
         }
         if (anyNear) {
@@ -811,7 +812,7 @@ private:
     int64_t dy_ = 0;
     size_t rowOffset_ = 0;
     std::vector<double> angle_;
-    std::vector<double> blendWeight_;  // f (at kQuick only near it: see Evaluate)
+    std::vector<double> blendWeight_;  // f, for the entries at kExact
     std::vector<double> keepWeight_;   // 1 - f
     std::vector<Part> part_;
     std::vector<double> outerHalf_;
