@@ -33,6 +33,15 @@ inline uint8_t* Row(const TransitionEffect& fx, uint8_t* frame, int32_t y) {
     return frame + static_cast<size_t>(y) * RowBytes(fx);
 }
 
+// A hint to fetch the cache line at p ahead of its use; no effect on any result.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // trunc(v) when it lies in [0, size): trunc(v) >= 0 exactly when v > -1. NaN and values too
 // large for an integer are out of range, so the cast only ever sees small values.
 inline bool TruncatedIndex(double v, int32_t size, int32_t* index) {
@@ -144,40 +153,49 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
     // of its pixel from the start of the new photo's top row, column l * 3 - m * rowBytes.
     std::vector<int32_t> sourceRow(static_cast<size_t>(covered));
     constexpr double kMargin = 1e-6;
-    // A run costs about as much as this many columns of the all-column pass.
-    constexpr double kColumnsPerRun = 8;
+    // Rows whose runs of one source row are this many columns long on average go run by run
+    // (finding a run's end costs about as much as that many columns of the all-column pass
+    // and its gather order reads the new photo better).
+    constexpr double kColumnsPerRun = 24;
     constexpr int32_t kBlockRows = 16;
     constexpr int32_t kStripColumns = 64;
     // Rounded rows at or beyond H + 1 are out of range anyway; capping them there keeps the
     // conversion defined and the cap (fraction 1/2) clear of the margin test.
     const double cap = h + 1.5;
+    const double limit = h;
     const double strideValue = static_cast<double>(rowBytes);
     const uint8_t* newTop = Row(fx, newFrame, h - 1);
     const uint8_t* lastWord = newFrame + fx.FrameBytes() - 3;  // a word from here would overrun
 
+    // The lambdas below take copies of these pointers and values, which the compiler keeps in
+    // registers (the byte stores of the gathers could otherwise alias anything they read
+    // through a reference).
     const int32_t* column = sourceColumn.data();
     const double* inv = inverse.data();
+    const double* scaleOf = scale.data();
+    const double* lBytes = columnOffset.data();
     // The source row of column x in output row t, exactly as the quotient gives it.
-    auto sourceRowAt = [&](double tt, int32_t x) {
+    auto sourceRowAt = [=](double tt, int32_t x) {
         double v = tt * inv[x] + 0.5;
         v = v < cap ? v : cap;
         const int32_t m = static_cast<int32_t>(v);
         const double fraction = v - m;
         if (fraction < kMargin || fraction > 1.0 - kMargin) {
-            return static_cast<int32_t>(std::min(tt / scale[x] + 0.5, cap));
+            return static_cast<int32_t>(std::min(tt / scaleOf[x] + 0.5, cap));
         }
         return m;
     };
     // Where s falls to t / (k - 1/2), so that t / s + 1/2 reaches k: x = (1 - t / (k - 1/2)) W /
     // (1 - p), estimated through the reciprocals of k - 1/2.
     const double columnsPerScale = w / static_cast<double>(q);
-    std::vector<double> reciprocal(static_cast<size_t>(h) + 2);
-    for (int32_t k = 1; k < h + 2; ++k) reciprocal[k] = 1.0 / (k - 0.5);
+    std::vector<double> reciprocals(static_cast<size_t>(h) + 2);
+    for (int32_t k = 1; k < h + 2; ++k) reciprocals[k] = 1.0 / (k - 0.5);
+    const double* reciprocal = reciprocals.data();
     // Fills the source offsets of row t run by run and returns the door's end (the first column
     // out of range). The source row reaches k at the first column b with m(b) >= k: each b is
     // estimated on its own and then settled with the exact source rows on either side, and the
     // columns up to it take row k - 1.
-    auto runOffsets = [&](double tt, int32_t* offsets) {
+    auto runOffsets = [=](double tt, int32_t* offsets) {
         const int32_t first = sourceRowAt(tt, 0);
         const int32_t last = std::min(sourceRowAt(tt, covered - 1), h);
         int32_t x = 0;
@@ -203,8 +221,7 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
     // end. v = t / s + 1/2 is taken as the product, capped; m = trunc(v) is the quotient's unless
     // the fraction of v lies within the margin of 0 or 1 (v >= 1/2, so trunc is floor and the
     // fraction v - m is exact).
-    auto columnOffsets = [&](double tt, int32_t* rows, int32_t* offsets) {
-        const double* lBytes = columnOffset.data();
+    auto columnOffsets = [=](double tt, int32_t* rows, int32_t* offsets) {
         bool nearBoundary = false;
         int32_t x = 0;
 #if defined(__SSE2__)
@@ -246,8 +263,8 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
                 v = v < cap ? v : cap;
                 const double fraction = v - static_cast<int32_t>(v);
                 if (fraction < kMargin || fraction > 1.0 - kMargin) {
-                    rows[x] = static_cast<int32_t>(std::min(tt / scale[x] + 0.5, cap));
-                    offsets[x] = sourceColumn[x] - rows[x] * static_cast<int32_t>(rowBytes);
+                    rows[x] = static_cast<int32_t>(std::min(tt / scaleOf[x] + 0.5, cap));
+                    offsets[x] = column[x] - rows[x] * static_cast<int32_t>(rowBytes);
                 }
             }
         }
@@ -255,60 +272,75 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         return static_cast<int32_t>(std::lower_bound(rows, rows + covered, h) - rows);
     };
 
-    // The rows go in blocks: the source offsets of a block's rows first, then the door strip
+    // Copies the door's columns [x0, stop) of row t, stop short of the door's last pixel. Each
+    // pixel moves as one 4-byte word whose last byte the next pixel overwrites. Only the top row
+    // (m = 0 needs t = 0) can read the frame's last pixel, where a word would overrun: there
+    // every source is checked.
+    auto gather = [=](int32_t t, const int32_t* offsets, int32_t x0, int32_t stop) {
+        uint8_t* dst = outFrame + static_cast<size_t>(h - 1 - t) * rowBytes + static_cast<size_t>(x0) * 3;
+        int32_t x = x0;
+        if (t == 0) {
+            for (; x < stop; ++x, dst += 3) {
+                const uint8_t* src = newTop + offsets[x];
+                if (src < lastWord) {
+                    std::memcpy(dst, src, 4);
+                } else {
+                    std::memcpy(dst, src, 3);
+                }
+            }
+        } else {
+            for (; x < stop; ++x, dst += 3) std::memcpy(dst, newTop + offsets[x], 4);
+        }
+    };
+    // The door's last pixel as 3 bytes, then the old photo around the door.
+    auto finish = [=](int32_t t, const int32_t* offsets, int32_t end) {
+        const size_t rowStart = static_cast<size_t>(h - 1 - t) * rowBytes;
+        uint8_t* out = outFrame + rowStart;
+        if (end > 0) std::memcpy(out + static_cast<size_t>(end - 1) * 3, newTop + offsets[end - 1], 3);
+        const size_t doorBytes = static_cast<size_t>(end) * 3;
+        std::memcpy(out + doorBytes, oldFrame + rowStart + doorBytes, rowBytes - doorBytes);
+    };
+    // Rows with few runs for their columns (t (1 / s - 1) source rows over the door, growing
+    // with t) go run by run: the rows above tRuns.
+    const int32_t tBegin = h - fx.BandEnd(), tEnd = h - fx.BandBegin();
+    int32_t tRuns = tBegin;
+    while (tRuns < tEnd && tRuns * (inv[covered - 1] - 1.0) * kColumnsPerRun < covered) ++tRuns;
+    // The run rows go in blocks: the source offsets of a block's rows first, then the door strip
     // by strip over all of them, so that the new photo is read a few lines at a time from each
     // of a few neighbouring rows instead of one line from each of many rows.
     std::vector<int32_t> blockOffsets(static_cast<size_t>(kBlockRows) * static_cast<size_t>(covered));
     int32_t blockEnd[kBlockRows];
-    const int32_t tBegin = h - fx.BandEnd(), tEnd = h - fx.BandBegin();
-    for (int32_t t0 = tBegin; t0 < tEnd; t0 += kBlockRows) {
-        const int32_t count = std::min(kBlockRows, tEnd - t0);
+    for (int32_t t0 = tBegin; t0 < tRuns; t0 += kBlockRows) {
+        const int32_t count = std::min(kBlockRows, tRuns - t0);
         int32_t widest = 0;
         for (int32_t r = 0; r < count; ++r) {
-            const double tt = t0 + r;
-            int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
-            // Rows with few runs for their columns (t (1 / s - 1) source rows over the door) go
-            // run by run; the others compute every column's source row at once.
-            if (tt * (inv[covered - 1] - 1.0) * kColumnsPerRun < covered) {
-                blockEnd[r] = runOffsets(tt, offsets);
-            } else {
-                blockEnd[r] = columnOffsets(tt, sourceRow.data(), offsets);
-            }
+            blockEnd[r] = runOffsets(t0 + r, blockOffsets.data() + static_cast<size_t>(r) * covered);
             widest = std::max(widest, blockEnd[r]);
         }
-        // Each pixel moves as one 4-byte word whose last byte the next pixel overwrites; the
-        // door's last pixel moves as 3 bytes. Only the top row (m = 0 needs t = 0) can read the
-        // frame's last pixel, where a word would overrun: there every source is checked.
         for (int32_t x0 = 0; x0 < widest; x0 += kStripColumns) {
             for (int32_t r = 0; r < count; ++r) {
-                const int32_t t = t0 + r;
-                const int32_t stop = std::min(x0 + kStripColumns, blockEnd[r] - 1);
-                const int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
-                uint8_t* dst = Row(fx, outFrame, h - 1 - t) + static_cast<size_t>(x0) * 3;
-                int32_t x = x0;
-                if (t == 0) {
-                    for (; x < stop; ++x, dst += 3) {
-                        const uint8_t* src = newTop + offsets[x];
-                        if (src < lastWord) {
-                            std::memcpy(dst, src, 4);
-                        } else {
-                            std::memcpy(dst, src, 3);
-                        }
-                    }
-                } else {
-                    for (; x < stop; ++x, dst += 3) std::memcpy(dst, newTop + offsets[x], 4);
-                }
+                gather(t0 + r, blockOffsets.data() + static_cast<size_t>(r) * covered, x0,
+                       std::min(x0 + kStripColumns, blockEnd[r] - 1));
             }
         }
         for (int32_t r = 0; r < count; ++r) {
-            const int32_t y = h - 1 - (t0 + r);
-            uint8_t* out = Row(fx, outFrame, y);
-            const int32_t end = blockEnd[r];
-            const int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
-            if (end > 0) std::memcpy(out + static_cast<size_t>(end - 1) * 3, newTop + offsets[end - 1], 3);
-            const size_t doorBytes = static_cast<size_t>(end) * 3;
-            std::memcpy(out + doorBytes, Row(fx, oldFrame, y) + doorBytes, rowBytes - doorBytes);
+            finish(t0 + r, blockOffsets.data() + static_cast<size_t>(r) * covered, blockEnd[r]);
         }
+    }
+    // The other rows one at a time, every column's source row at once.
+    for (int32_t t = tRuns; t < tEnd; ++t) {
+        int32_t* offsets = blockOffsets.data();
+        const int32_t end = columnOffsets(t, sourceRow.data(), offsets);
+        // These rows read a few bytes each from many rows of the new photo, an order the
+        // processor's own prefetching does not foresee: ask for the lines of row t + 2 now.
+        const double ahead = t + 2.0;
+        for (int32_t x = 0; x < covered; x += 8) {
+            const double v = ahead * inv[x] + 0.5;
+            if (!(v < limit)) break;
+            Prefetch(newTop + column[x] - static_cast<int64_t>(v) * static_cast<int64_t>(rowBytes));
+        }
+        gather(t, offsets, 0, end - 1);
+        finish(t, offsets, end);
     }
 }
 
