@@ -154,15 +154,13 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
     std::vector<int32_t> sourceRow(static_cast<size_t>(covered));
     constexpr double kMargin = 1e-6;
     // Rows whose runs of one source row are this many columns long on average go run by run
-    // (finding a run's end costs about as much as that many columns of the all-column pass
-    // and its gather order reads the new photo better).
+    // (finding a run's end costs about as much as that many columns of the all-column pass).
     constexpr double kColumnsPerRun = 24;
     constexpr int32_t kBlockRows = 16;
     constexpr int32_t kStripColumns = 64;
     // Rounded rows at or beyond H + 1 are out of range anyway; capping them there keeps the
     // conversion defined and the cap (fraction 1/2) clear of the margin test.
     const double cap = h + 1.5;
-    const double limit = h;
     const double strideValue = static_cast<double>(rowBytes);
     const uint8_t* newTop = Row(fx, newFrame, h - 1);
     const uint8_t* lastWord = newFrame + fx.FrameBytes() - 3;  // a word from here would overrun
@@ -300,21 +298,27 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         const size_t doorBytes = static_cast<size_t>(end) * 3;
         std::memcpy(out + doorBytes, oldFrame + rowStart + doorBytes, rowBytes - doorBytes);
     };
-    // Rows with few runs for their columns (t (1 / s - 1) source rows over the door, growing
-    // with t) go run by run: the rows above tRuns.
+    // The rows go in blocks: the source offsets of a block's rows first, each row asking for
+    // the lines its door reads (a few bytes each from many rows of the new photo, an order the
+    // processor's own prefetching does not foresee), then the door strip by strip over all of
+    // them, so that the new photo is read a few lines at a time from each of a few neighbouring
+    // rows. Rows with few runs for their columns (t (1 / s - 1) source rows over the door) go
+    // run by run; the others compute every column's source row at once.
     const int32_t tBegin = h - fx.BandEnd(), tEnd = h - fx.BandBegin();
-    int32_t tRuns = tBegin;
-    while (tRuns < tEnd && tRuns * (inv[covered - 1] - 1.0) * kColumnsPerRun < covered) ++tRuns;
-    // The run rows go in blocks: the source offsets of a block's rows first, then the door strip
-    // by strip over all of them, so that the new photo is read a few lines at a time from each
-    // of a few neighbouring rows instead of one line from each of many rows.
     std::vector<int32_t> blockOffsets(static_cast<size_t>(kBlockRows) * static_cast<size_t>(covered));
     int32_t blockEnd[kBlockRows];
-    for (int32_t t0 = tBegin; t0 < tRuns; t0 += kBlockRows) {
-        const int32_t count = std::min(kBlockRows, tRuns - t0);
+    for (int32_t t0 = tBegin; t0 < tEnd; t0 += kBlockRows) {
+        const int32_t count = std::min(kBlockRows, tEnd - t0);
         int32_t widest = 0;
         for (int32_t r = 0; r < count; ++r) {
-            blockEnd[r] = runOffsets(t0 + r, blockOffsets.data() + static_cast<size_t>(r) * covered);
+            const int32_t t = t0 + r;
+            int32_t* offsets = blockOffsets.data() + static_cast<size_t>(r) * covered;
+            if (t * (inv[covered - 1] - 1.0) * kColumnsPerRun < covered) {
+                blockEnd[r] = runOffsets(t, offsets);
+            } else {
+                blockEnd[r] = columnOffsets(t, sourceRow.data(), offsets);
+            }
+            for (int32_t x = 0; x < blockEnd[r]; x += 8) Prefetch(newTop + offsets[x]);
             widest = std::max(widest, blockEnd[r]);
         }
         for (int32_t x0 = 0; x0 < widest; x0 += kStripColumns) {
@@ -326,21 +330,6 @@ void SwingIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uin
         for (int32_t r = 0; r < count; ++r) {
             finish(t0 + r, blockOffsets.data() + static_cast<size_t>(r) * covered, blockEnd[r]);
         }
-    }
-    // The other rows one at a time, every column's source row at once.
-    for (int32_t t = tRuns; t < tEnd; ++t) {
-        int32_t* offsets = blockOffsets.data();
-        const int32_t end = columnOffsets(t, sourceRow.data(), offsets);
-        // These rows read a few bytes each from many rows of the new photo, an order the
-        // processor's own prefetching does not foresee: ask for the lines of row t + 2 now.
-        const double ahead = t + 2.0;
-        for (int32_t x = 0; x < covered; x += 8) {
-            const double v = ahead * inv[x] + 0.5;
-            if (!(v < limit)) break;
-            Prefetch(newTop + column[x] - static_cast<int64_t>(v) * static_cast<int64_t>(rowBytes));
-        }
-        gather(t, offsets, 0, end - 1);
-        finish(t, offsets, end);
     }
 }
 
