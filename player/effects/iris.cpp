@@ -348,15 +348,15 @@ public:
         : multiplier_(static_cast<size_t>(std::max(columns, 0)) * 3, 0) {}
 
     // The multiplier of weight f, if it has one (weight 0 has K = 0: the old pixel).
-    bool Set(int32_t column, float f) {
-        int16_t k = 0;
-        if (f != 0.0f) {
-            const RowWeight w = MultiplierRowWeight(f);
-            if (!w.hasMultiplier) return false;
-            k = w.multiplier;
-        }
+    static bool Find(float f, int16_t* k) {
+        *k = 0;
+        if (f == 0.0f) return true;
+        const RowWeight w = MultiplierRowWeight(f);
+        *k = w.multiplier;
+        return w.hasMultiplier;
+    }
+    void Set(int32_t column, int16_t k) {
         for (int32_t i = 0; i < 3; ++i) multiplier_[static_cast<size_t>(column) * 3 + i] = k;
-        return true;
     }
 
     // Blends the columns [x0, x1), all set; the row pointers point at column 0 of this table.
@@ -426,11 +426,11 @@ void RenderBoxes(const Canvas& c, float hxSingle, float hySingle, int32_t e,
         for (int32_t t = beyond - 1; t >= 0; --t) {
             const float f = static_cast<float>((hx - t) / e);
             if (!(f >= 0.0f && f < 1.0f)) break;
+            int16_t k = 0;
+            if (!ColumnMultipliers::Find(f, &k)) break;
             const int32_t right = first.cx + t - first.xlo, left = first.cx - t - first.xlo;
-            bool set = true;
-            if (right < span) set = columnMultiplier.Set(right, f);
-            if (set && left >= 0) set = columnMultiplier.Set(left, f);
-            if (!set) break;
+            if (right < span) columnMultiplier.Set(right, k);
+            if (left >= 0) columnMultiplier.Set(left, k);
             multipliersFrom = t;
         }
     }
