@@ -147,30 +147,4 @@ inline void BlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, const R
     }
 }
 
-// Copies the 3-byte pixels src + offsets[j] to consecutive pixels of out. A move reads and
-// writes four bytes where that is harmless: for sources at offsets up to `wideLimit` (the
-// caller's last offset with a byte after the pixel) and for every pixel but the last one of
-// out, whose fourth byte the next pixel overwrites.
-inline void GatherPixels(uint8_t* out, const uint8_t* src, const int32_t* offsets, int32_t count,
-                         int32_t wideLimit) {
-    if (count <= 0) return;
-    for (int32_t j = 0; j + 1 < count; ++j) {
-        const uint8_t* s = src + offsets[j];
-        if (offsets[j] <= wideLimit) {
-            uint32_t v;
-            std::memcpy(&v, s, 4);
-            std::memcpy(out, &v, 4);
-        } else {
-            out[0] = s[0];
-            out[1] = s[1];
-            out[2] = s[2];
-        }
-        out += 3;
-    }
-    const uint8_t* s = src + offsets[count - 1];
-    out[0] = s[0];
-    out[1] = s[1];
-    out[2] = s[2];
-}
-
 }  // namespace slide::effects
