@@ -489,22 +489,17 @@ private:
         const size_t bytes = static_cast<size_t>(count) * 3;
         const size_t blocks = bytes / 16;
         if (blocks > 0) {
-            byteWeight_.resize(bytes);
-            byteSure_.resize(blocks * 16);
             byteEqual_.resize(blocks * 16);
-            uint32_t* words = byteWeight_.data();
+            // The fixed weights of each pixel of the run; each block of four bytes takes its
+            // pixels' words by a shuffle (every 48 bytes, sixteen pixels, the pattern repeats).
+            pixelWeight_.resize(static_cast<size_t>(count));
+            uint32_t* pixelWords = pixelWeight_.data();
             const uint32_t* fixed = fixedWeight_.data();
-            for (int32_t i = 0; i < count; ++i) {
-                const uint32_t word = fixed[entries[i]];
-                words[3 * i] = word;
-                words[3 * i + 1] = word;
-                words[3 * i + 2] = word;
-            }
+            for (int32_t i = 0; i < count; ++i) pixelWords[i] = fixed[entries[i]];
             const size_t offset = rowOffset_ + static_cast<size_t>(x0) * 3;
             const uint8_t* o = old_ + offset;
             const uint8_t* n = new_ + offset;
             uint8_t* out = out_ + offset;
-            uint8_t* sure = byteSure_.data();
             uint8_t* equal = byteEqual_.data();
             openBytes_.resize(blocks);
             uint16_t* openBytes = openBytes_.data();
@@ -517,7 +512,8 @@ private:
             const bool always = weight_.newAtBoundary;
             const __m128i newFloor = _mm_set1_epi32(always ? -1 : 16384);
             const __m128i keepFloor = _mm_set1_epi32(always ? -1 : 0);
-            for (size_t b = 0; b < blocks * 16; b += 16) {
+            // Bytes b .. b + 15, byte b + 4 q + i with the weights in lane i of words[q].
+            const auto checkBlock = [&](size_t b, const __m128i* words) {
                 const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + b));
                 const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + b));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(equal + b), _mm_cmpeq_epi8(vo, vn));
@@ -529,8 +525,7 @@ private:
                 __m128i low[4];
                 __m128i same[4];
                 for (int q = 0; q < 4; ++q) {
-                    const __m128i w =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + b + 4 * q));
+                    const __m128i w = words[q];
                     const __m128i sum = _mm_madd_epi16(pairs[q], w);  // o K + n F
                     const __m128i spread = _mm_madd_epi16(pairs[q], ones);  // o + n
                     low[q] = _mm_srai_epi32(_mm_sub_epi32(sum, one), 15);
@@ -554,8 +549,32 @@ private:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), bytesOut);
                 const __m128i flags = _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]),
                                                       _mm_packs_epi32(same[2], same[3]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sure + b), flags);
                 openBytes[b / 16] = static_cast<uint16_t>(~_mm_movemask_epi8(flags));
+            };
+            size_t b = 0;
+            // Sixteen pixels at a time: bytes 12 j .. 12 j + 11 belong to the pixels 4 j .. 4 j + 3
+            // as 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
+            for (; b + 48 <= blocks * 16; b += 48) {
+                __m128i words[12];
+                for (int j = 0; j < 4; ++j) {
+                    const __m128i p = _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(pixelWords + b / 3 + 4 * static_cast<size_t>(j)));
+                    words[3 * j] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0));
+                    words[3 * j + 1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1));
+                    words[3 * j + 2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2));
+                }
+                checkBlock(b, words);
+                checkBlock(b + 16, words + 4);
+                checkBlock(b + 32, words + 8);
+            }
+            for (; b < blocks * 16; b += 16) {
+                uint32_t laneWords[16];
+                for (size_t i = 0; i < 16; ++i) laneWords[i] = pixelWords[(b + i) / 3];
+                __m128i words[4];
+                for (int q = 0; q < 4; ++q) {
+                    words[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(laneWords + 4 * q));
+                }
+                checkBlock(b, words);
             }
             // The open pixels in two lists, those with an old channel equal to the new one
             // apart (unless EqualChannelsKeepTheirValue, their blend is a whole number or a hair
@@ -847,8 +866,7 @@ private:
     std::vector<double> distance_;  // per offset of the pixels: a^2 + dy^2, then its root
     std::vector<uint32_t> fixedWeight_;  // per entry: FixedWeights, or 0
     std::vector<int32_t> runEntry_;       // the entries of the columns left of the pivot
-    std::vector<uint32_t> byteWeight_;    // per byte of a run: its pixel's fixed weights
-    std::vector<uint8_t> byteSure_;       // per byte of a run: 0xFF where the pre-check holds
+    std::vector<uint32_t> pixelWeight_;   // per pixel of a run: its entry's fixed weights
     std::vector<uint8_t> byteEqual_;      // per byte of a run: 0xFF where old and new are equal
     std::vector<uint16_t> openBytes_;     // per 16 bytes of a run: a bit for each open byte
 };
