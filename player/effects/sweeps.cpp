@@ -113,6 +113,49 @@ int64_t FirstOffset(int64_t d, int64_t dy) {
     return a;
 }
 
+// The distance of the pixels at offsets a0 .. a0 + count - 1 from the pivot, less `first`:
+// entry[i] = trunc(sqrt(m)) - first for m = (a0 + i)^2 + dySquare, the integer square root
+// (which is what the correctly rounded square root truncates to). From one offset to the next
+// it grows by 0 or 1 (the distance grows by less than the step of 1), so it is stepped: d grows
+// where m reaches (d + 1)^2. Four stretches of the offsets go side by side, each chain of steps
+// from its own first root.
+inline void DistanceEntries(int64_t a0, int32_t count, int64_t dySquare, int32_t first,
+                            int32_t* entry) {
+    constexpr int kChains = 4;
+    const int32_t stretch = count >= 8 * kChains ? count / kChains : 0;
+    int64_t m[kChains];     // a^2 + dy^2
+    int64_t step[kChains];  // 2 a + 1: from a^2 to (a + 1)^2
+    int64_t d[kChains];     // the integer square root of m
+    int64_t next[kChains];  // (d + 1)^2
+    constexpr int kLast = kChains - 1;
+    for (int c = stretch > 0 ? 0 : kLast; c < kChains; ++c) {
+        const int64_t a = a0 + static_cast<int64_t>(c) * stretch;
+        m[c] = a * a + dySquare;
+        step[c] = 2 * a + 1;
+        d[c] = IntegerSqrt(m[c]);
+        next[c] = (d[c] + 1) * (d[c] + 1);
+    }
+    for (int32_t i = 0; i < stretch; ++i) {
+        for (int c = 0; c < kChains; ++c) {
+            entry[c * stretch + i] = static_cast<int32_t>(d[c] - first);
+            m[c] += step[c];
+            step[c] += 2;
+            const bool grows = next[c] <= m[c];
+            d[c] += grows;
+            next[c] += grows ? 2 * d[c] + 1 : 0;
+        }
+    }
+    // The last chain goes on to the end (all of it when the run is short).
+    for (int32_t i = kChains * stretch; i < count; ++i) {
+        entry[i] = static_cast<int32_t>(d[kLast] - first);
+        m[kLast] += step[kLast];
+        step[kLast] += 2;
+        const bool grows = next[kLast] <= m[kLast];
+        d[kLast] += grows;
+        next[kLast] += grows ? 2 * d[kLast] + 1 : 0;
+    }
+}
+
 enum class Part : uint8_t { kLow, kRim, kHigh };
 
 // The channel values 0..255 as doubles: a table look-up gives the same value as converting.
@@ -446,21 +489,8 @@ private:
         if (aStart >= aEnd) return;
         pixelEntry_.resize(static_cast<size_t>(aEnd - aStart));
         int32_t* entry = pixelEntry_.data();
-        // d = trunc(sqrt(a^2 + dy^2)) in double: the sum is exact, and the correctly rounded
-        // square root of a whole number below 2^50 truncates to its integer square root (a
-        // root just below m + 1 lies at least 1 / (2m + 2) below it, far more than its
-        // rounding), two at a time where the compiler can.
-        const double dySquare = dy * dy;
-        const int32_t offsetStart = static_cast<int32_t>(aStart);
-        const int32_t offsets = static_cast<int32_t>(aEnd - aStart);
-        distance_.resize(static_cast<size_t>(offsets));
-        double* distance = distance_.data();
-        for (int32_t i = 0; i < offsets; ++i) {
-            const double a = static_cast<double>(offsetStart + i);
-            distance[i] = a * a + dySquare;
-        }
-        SquareRoots(distance, distance, offsets);
-        for (int32_t i = 0; i < offsets; ++i) entry[i] = static_cast<int32_t>(distance[i]) - first;
+        DistanceEntries(aStart, static_cast<int32_t>(aEnd - aStart), static_cast<int64_t>(dy_) * dy_,
+                        first, entry);
         const int64_t cx = shape_.cx;
         equalCount_ = 0;
         otherCount_ = 0;
@@ -863,7 +893,6 @@ private:
         double sign;     // of dy
     } settle_{};
     std::vector<int32_t> pixelEntry_;
-    std::vector<double> distance_;  // per offset of the pixels: a^2 + dy^2, then its root
     std::vector<uint32_t> fixedWeight_;  // per entry: FixedWeights, or 0
     std::vector<int32_t> runEntry_;       // the entries of the columns left of the pivot
     std::vector<uint32_t> pixelWeight_;   // per pixel of a run: its entry's fixed weights
