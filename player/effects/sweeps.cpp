@@ -542,8 +542,16 @@ private:
             const bool always = weight_.newAtBoundary;
             const __m128i newFloor = _mm_set1_epi32(always ? -1 : 16384);
             const __m128i keepFloor = _mm_set1_epi32(always ? -1 : 0);
-            // Bytes b .. b + 15, byte b + 4 q + i with the weights in lane i of words[q].
-            const auto checkBlock = [&](size_t b, const __m128i* words) {
+            // Where such a weight lets an equal channel keep its value: all ones in its lanes.
+            const auto keepsEqual = [&](__m128i w) {
+                return _mm_andnot_si128(
+                    _mm_cmpeq_epi32(w, zero),
+                    _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(w, 16), newFloor),
+                                  _mm_cmpgt_epi32(_mm_and_si128(w, lowHalf), keepFloor)));
+            };
+            // Bytes b .. b + 15, byte b + 4 q + i with the weights in lane i of words[q] and
+            // keepsEqual of them in lane i of keeps[q].
+            const auto checkBlock = [&](size_t b, const __m128i* words, const __m128i* keeps) {
                 const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + b));
                 const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + b));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(equal + b), _mm_cmpeq_epi8(vo, vn));
@@ -564,11 +572,7 @@ private:
                     // An equal channel under such a weight is its value.
                     const __m128i oldLane = _mm_and_si128(pairs[q], lowHalf);
                     const __m128i newLane = _mm_srli_epi32(pairs[q], 16);
-                    const __m128i keeps = _mm_andnot_si128(
-                        _mm_cmpeq_epi32(w, zero),
-                        _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(w, 16), newFloor),
-                                      _mm_cmpgt_epi32(_mm_and_si128(w, lowHalf), keepFloor)));
-                    const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(oldLane, newLane), keeps);
+                    const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(oldLane, newLane), keeps[q]);
                     low[q] = _mm_or_si128(_mm_and_si128(take, oldLane), _mm_andnot_si128(take, low[q]));
                     same[q] = _mm_or_si128(_mm_cmpeq_epi32(low[q], high), take);
                 }
@@ -586,25 +590,32 @@ private:
             // as 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
             for (; b + 48 <= blocks * 16; b += 48) {
                 __m128i words[12];
+                __m128i keeps[12];
                 for (int j = 0; j < 4; ++j) {
                     const __m128i p = _mm_loadu_si128(
                         reinterpret_cast<const __m128i*>(pixelWords + b / 3 + 4 * static_cast<size_t>(j)));
+                    const __m128i k = keepsEqual(p);
                     words[3 * j] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0));
                     words[3 * j + 1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1));
                     words[3 * j + 2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2));
+                    keeps[3 * j] = _mm_shuffle_epi32(k, _MM_SHUFFLE(1, 0, 0, 0));
+                    keeps[3 * j + 1] = _mm_shuffle_epi32(k, _MM_SHUFFLE(2, 2, 1, 1));
+                    keeps[3 * j + 2] = _mm_shuffle_epi32(k, _MM_SHUFFLE(3, 3, 3, 2));
                 }
-                checkBlock(b, words);
-                checkBlock(b + 16, words + 4);
-                checkBlock(b + 32, words + 8);
+                checkBlock(b, words, keeps);
+                checkBlock(b + 16, words + 4, keeps + 4);
+                checkBlock(b + 32, words + 8, keeps + 8);
             }
             for (; b < blocks * 16; b += 16) {
                 uint32_t laneWords[16];
                 for (size_t i = 0; i < 16; ++i) laneWords[i] = pixelWords[(b + i) / 3];
                 __m128i words[4];
+                __m128i keeps[4];
                 for (int q = 0; q < 4; ++q) {
                     words[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(laneWords + 4 * q));
+                    keeps[q] = keepsEqual(words[q]);
                 }
-                checkBlock(b, words);
+                checkBlock(b, words, keeps);
             }
             // The open pixels in two lists, those with an old channel equal to the new one
             // apart (unless EqualChannelsKeepTheirValue, their blend is a whole number or a hair
