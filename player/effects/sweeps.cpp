@@ -113,46 +113,85 @@ int64_t FirstOffset(int64_t d, int64_t dy) {
     return a;
 }
 
-// The distance of the pixels at offsets a0 .. a0 + count - 1 from the pivot, less `first`:
+// The distances of the pixels at offsets a0 .. a0 + count - 1 from the pivot, less `first`:
 // entry[i] = trunc(sqrt(m)) - first for m = (a0 + i)^2 + dySquare, the integer square root
 // (which is what the correctly rounded square root truncates to). From one offset to the next
-// it grows by 0 or 1 (the distance grows by less than the step of 1), so it is stepped: d grows
-// where m reaches (d + 1)^2. Four stretches of the offsets go side by side, each chain of steps
-// from its own first root.
-inline void DistanceEntries(int64_t a0, int32_t count, int64_t dySquare, int32_t first,
-                            int32_t* entry) {
-    constexpr int kChains = 4;
-    const int32_t stretch = count >= 8 * kChains ? count / kChains : 0;
-    int64_t m[kChains];     // a^2 + dy^2
-    int64_t step[kChains];  // 2 a + 1: from a^2 to (a + 1)^2
-    int64_t d[kChains];     // the integer square root of m
-    int64_t next[kChains];  // (d + 1)^2
-    constexpr int kLast = kChains - 1;
-    for (int c = stretch > 0 ? 0 : kLast; c < kChains; ++c) {
-        const int64_t a = a0 + static_cast<int64_t>(c) * stretch;
-        m[c] = a * a + dySquare;
-        step[c] = 2 * a + 1;
-        d[c] = IntegerSqrt(m[c]);
-        next[c] = (d[c] + 1) * (d[c] + 1);
+// it grows by 0 or 1 (the distance grows by less than the step of 1), so it is stepped rather
+// than taken: with gap = (d + 1)^2 - m, each step of the offset takes 2 a + 1 from the gap, and
+// where the gap is no longer positive d grows and the gap gains (d + 2)^2 - (d + 1)^2 = 2 d + 3.
+// Every quantity stays below 4 (a + d + 2), so 32 bits hold them for offsets below 2^28 and
+// heights below 2^27.
+struct DistanceChain {
+    int32_t gap;   // (d + 1)^2 - m
+    int32_t step;  // 2 a + 1
+    int32_t grow;  // 2 d + 3
+    int32_t d;
+
+    DistanceChain(int64_t a, int64_t dySquare) {
+        const int64_t root = IntegerSqrt(a * a + dySquare);
+        gap = static_cast<int32_t>((root + 1) * (root + 1) - (a * a + dySquare));
+        step = static_cast<int32_t>(2 * a + 1);
+        grow = static_cast<int32_t>(2 * root + 3);
+        d = static_cast<int32_t>(root);
     }
-    for (int32_t i = 0; i < stretch; ++i) {
-        for (int c = 0; c < kChains; ++c) {
-            entry[c * stretch + i] = static_cast<int32_t>(d[c] - first);
-            m[c] += step[c];
-            step[c] += 2;
-            const bool grows = next[c] <= m[c];
-            d[c] += grows;
-            next[c] += grows ? 2 * d[c] + 1 : 0;
+    // The entries of `count` offsets from here on.
+    void Run(int32_t count, int32_t first, int32_t* entry) {
+        for (int32_t i = 0; i < count; ++i) {
+            entry[i] = d - first;
+            gap -= step;
+            step += 2;
+            const int32_t grows = -static_cast<int32_t>(gap <= 0);  // all ones or 0
+            gap += grow & grows;
+            grow += 2 & grows;
+            d -= grows;
         }
     }
-    // The last chain goes on to the end (all of it when the run is short).
-    for (int32_t i = kChains * stretch; i < count; ++i) {
-        entry[i] = static_cast<int32_t>(d[kLast] - first);
-        m[kLast] += step[kLast];
-        step[kLast] += 2;
-        const bool grows = next[kLast] <= m[kLast];
-        d[kLast] += grows;
-        next[kLast] += grows ? 2 * d[kLast] + 1 : 0;
+};
+
+inline void DistanceEntries(int64_t a0, int32_t count, int64_t dySquare, int32_t first,
+                            int32_t* entry) {
+    int32_t done = 0;
+#if defined(__SSE2__)
+    // Four stretches of the offsets side by side, one per lane, four steps at a time (the
+    // lanes' entries turned into rows of the run by a transpose).
+    const int32_t stretch = (count / 4) & ~3;
+    if (stretch >= 8 && a0 + count < (int64_t{1} << 28) && dySquare < (int64_t{1} << 54)) {
+        DistanceChain chains[4] = {DistanceChain(a0, dySquare),
+                                   DistanceChain(a0 + stretch, dySquare),
+                                   DistanceChain(a0 + 2 * stretch, dySquare),
+                                   DistanceChain(a0 + 3 * stretch, dySquare)};
+        __m128i gap = _mm_setr_epi32(chains[0].gap, chains[1].gap, chains[2].gap, chains[3].gap);
+        __m128i step = _mm_setr_epi32(chains[0].step, chains[1].step, chains[2].step, chains[3].step);
+        __m128i grow = _mm_setr_epi32(chains[0].grow, chains[1].grow, chains[2].grow, chains[3].grow);
+        __m128i d = _mm_sub_epi32(_mm_setr_epi32(chains[0].d, chains[1].d, chains[2].d, chains[3].d),
+                                  _mm_set1_epi32(first));
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i two = _mm_set1_epi32(2);
+        for (int32_t i = 0; i < stretch; i += 4) {
+            __m128i e[4];
+            for (int s = 0; s < 4; ++s) {
+                e[s] = d;
+                gap = _mm_sub_epi32(gap, step);
+                step = _mm_add_epi32(step, two);
+                const __m128i grows = _mm_cmpgt_epi32(one, gap);
+                gap = _mm_add_epi32(gap, _mm_and_si128(grow, grows));
+                grow = _mm_add_epi32(grow, _mm_and_si128(two, grows));
+                d = _mm_sub_epi32(d, grows);
+            }
+            const __m128i t0 = _mm_unpacklo_epi32(e[0], e[1]);
+            const __m128i t1 = _mm_unpacklo_epi32(e[2], e[3]);
+            const __m128i t2 = _mm_unpackhi_epi32(e[0], e[1]);
+            const __m128i t3 = _mm_unpackhi_epi32(e[2], e[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + i), _mm_unpacklo_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + stretch + i), _mm_unpackhi_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + 2 * stretch + i), _mm_unpacklo_epi64(t2, t3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + 3 * stretch + i), _mm_unpackhi_epi64(t2, t3));
+        }
+        done = 4 * stretch;
+    }
+#endif
+    if (done < count) {
+        DistanceChain(a0 + done, dySquare).Run(count - done, first, entry + done);
     }
 }
 
