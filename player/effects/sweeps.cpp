@@ -470,9 +470,16 @@ private:
             const __m128d vInverseRim = _mm_set1_pd(inverseRim);
             const __m128d vBase = _mm_set1_pd(base);
             const __m128d vSlope = _mm_set1_pd(slope);
-            for (; k0 + 2 <= last; k0 += 2) {
-                const __m128d a = _mm_mul_pd(vSign, _mm_loadu_pd(angle + k0));
-                _mm_storeu_pd(angle + k0, a);
+            // Entries k and k + 1: the angles with their sign, the fixed words, and the bits of
+            // the two at or above the lower and the upper boundary and of those next to one.
+            struct Bits {
+                int aboveLower;
+                int aboveUpper;
+                int near;
+            };
+            const auto twoEntries = [&](int32_t k) {
+                const __m128d a = _mm_mul_pd(vSign, _mm_loadu_pd(angle + k));
+                _mm_storeu_pd(angle + k, a);
                 const __m128d t = _mm_mul_pd(_mm_sub_pd(vBoundary, a), vInverseRim);
                 const __m128d f = _mm_add_pd(vBase, _mm_mul_pd(vSlope, t));
                 const __m128d r = _mm_sub_pd(oneD, f);
@@ -481,23 +488,37 @@ private:
                 const __m128d nearBoundary =
                     _mm_or_pd(_mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vLower), absMask), margin),
                               _mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vUpper), absMask), margin));
-                const __m128d inRange =
-                    _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(f, zeroD), _mm_cmple_pd(f, oneD)),
-                               _mm_and_pd(_mm_cmpge_pd(r, zeroD), _mm_cmple_pd(r, oneD)));
+                // For 0 <= f <= 1, 1 - f lies in [0, 1] too; the clamps below 0 are left out,
+                // as any lane they would change is masked.
+                const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(f, zeroD), _mm_cmple_pd(f, oneD));
                 const __m128d usable = _mm_andnot_pd(
                     _mm_or_pd(aboveUpper, nearBoundary), _mm_and_pd(aboveLower, inRange));
-                const __m128i kk = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_max_pd(r, zeroD), scale), top));
-                const __m128i nn = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_max_pd(f, zeroD), scale), top));
+                const __m128i kk = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(r, scale), top));
+                const __m128i nn = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(f, scale), top));
                 const __m128i word = _mm_or_si128(kk, _mm_slli_epi32(nn, 16));
                 const __m128i mask = _mm_shuffle_epi32(_mm_castpd_si128(usable), _MM_SHUFFLE(3, 3, 2, 0));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed + k0), _mm_and_si128(word, mask));
-                const int lowBits = _mm_movemask_pd(aboveLower);
-                const int highBits = _mm_movemask_pd(aboveUpper);
-                const int near = _mm_movemask_pd(nearBoundary);
-                part[k0] = static_cast<Part>((lowBits & 1) + (highBits & 1));
-                part[k0 + 1] = static_cast<Part>((lowBits >> 1) + (highBits >> 1));
-                exact[k0] = (near & 1) ? kExact : kQuick;
-                exact[k0 + 1] = (near & 2) ? kExact : kQuick;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed + k), _mm_and_si128(word, mask));
+                return Bits{_mm_movemask_pd(aboveLower), _mm_movemask_pd(aboveUpper),
+                            _mm_movemask_pd(nearBoundary)};
+            };
+            // Four entries at a time, their parts (the count of boundaries at or below the
+            // angle) and whether they are known exactly written as four bytes each: byte i of
+            // kByteOfBit[bits] is bit i.
+            static_assert(kQuick == 0 && kExact == 1, "a near bit is the byte kExact");
+            static constexpr uint32_t kByteOfBit[16] = {
+                0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001,
+                0x00010100, 0x00010101, 0x01000000, 0x01000001, 0x01000100, 0x01000101,
+                0x01010000, 0x01010001, 0x01010100, 0x01010101};
+            for (; k0 + 4 <= last; k0 += 4) {
+                const Bits first2 = twoEntries(k0);
+                const Bits second2 = twoEntries(k0 + 2);
+                const int lowBits = first2.aboveLower | second2.aboveLower << 2;
+                const int highBits = first2.aboveUpper | second2.aboveUpper << 2;
+                const int near = first2.near | second2.near << 2;
+                const uint32_t parts = kByteOfBit[lowBits] + kByteOfBit[highBits];
+                const uint32_t known = kByteOfBit[near];
+                std::memcpy(part + k0, &parts, 4);
+                std::memcpy(exact + k0, &known, 4);
                 nearBits |= near;
             }
             anyNear = nearBits != 0;
