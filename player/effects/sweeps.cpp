@@ -614,7 +614,14 @@ private:
             const auto checkBlock = [&](size_t b, const __m128i* words, const __m128i* keeps) {
                 const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + b));
                 const __m128i vn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + b));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(equal + b), _mm_cmpeq_epi8(vo, vn));
+                const __m128i equalBytes = _mm_cmpeq_epi8(vo, vn);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(equal + b), equalBytes);
+                // The byte flags widened to the channels' 32-bit lanes, in the order of pairs.
+                const __m128i equalLow = _mm_unpacklo_epi8(equalBytes, equalBytes);
+                const __m128i equalHigh = _mm_unpackhi_epi8(equalBytes, equalBytes);
+                const __m128i equalLanes[4] = {
+                    _mm_unpacklo_epi16(equalLow, equalLow), _mm_unpackhi_epi16(equalLow, equalLow),
+                    _mm_unpacklo_epi16(equalHigh, equalHigh), _mm_unpackhi_epi16(equalHigh, equalHigh)};
                 const __m128i pairsLow = _mm_unpacklo_epi8(vo, vn);
                 const __m128i pairsHigh = _mm_unpackhi_epi8(vo, vn);
                 const __m128i pairs[4] = {
@@ -626,18 +633,20 @@ private:
                     const __m128i w = words[q];
                     const __m128i sum = _mm_madd_epi16(pairs[q], w);  // o K + n F
                     const __m128i spread = _mm_madd_epi16(pairs[q], ones);  // o + n
-                    low[q] = _mm_srai_epi32(_mm_sub_epi32(sum, one), 15);
+                    const __m128i whole = _mm_srai_epi32(_mm_sub_epi32(sum, one), 15);
                     const __m128i high =
                         _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(sum, spread), one), 15);
-                    // An equal channel under such a weight is its value.
-                    const __m128i oldLane = _mm_and_si128(pairs[q], lowHalf);
-                    const __m128i newLane = _mm_srli_epi32(pairs[q], 16);
-                    const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(oldLane, newLane), keeps[q]);
-                    low[q] = _mm_or_si128(_mm_and_si128(take, oldLane), _mm_andnot_si128(take, low[q]));
-                    same[q] = _mm_or_si128(_mm_cmpeq_epi32(low[q], high), take);
+                    // An equal channel c under such a weight is its value. There S = c (K + F)
+                    // with K + F <= 2^15, so the whole part is at most c - 1 (or -1 for c = 0),
+                    // and the larger of it and c is c. Compared as 16-bit halves, which for
+                    // values from -1 to 510 gives the 32-bit maximum except that -1 becomes 0.
+                    const __m128i take = _mm_and_si128(equalLanes[q], keeps[q]);
+                    same[q] = _mm_or_si128(_mm_cmpeq_epi32(whole, high), take);
+                    low[q] = _mm_max_epi16(whole, _mm_and_si128(take, _mm_and_si128(pairs[q], lowHalf)));
                 }
-                // Whole parts of -1 (open channels only) become 0 in the saturating pack; their
-                // pixels are written again below.
+                // Whole parts of -1 (open channels only, and only where no channel is taken)
+                // become 0, as they would in the saturating pack; their pixels are written again
+                // below.
                 const __m128i bytesOut = _mm_packus_epi16(_mm_packs_epi32(low[0], low[1]),
                                                           _mm_packs_epi32(low[2], low[3]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), bytesOut);
