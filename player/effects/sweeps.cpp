@@ -644,9 +644,8 @@ private:
                     same[q] = _mm_or_si128(_mm_cmpeq_epi32(whole, high), take);
                     low[q] = _mm_max_epi16(whole, _mm_and_si128(take, _mm_and_si128(pairs[q], lowHalf)));
                 }
-                // Whole parts of -1 (open channels only, and only where no channel is taken)
-                // become 0, as they would in the saturating pack; their pixels are written again
-                // below.
+                // Whole parts of -1 (open channels only) become 0, in the maximum above or in the
+                // saturating pack; their pixels are written again below.
                 const __m128i bytesOut = _mm_packus_epi16(_mm_packs_epi32(low[0], low[1]),
                                                           _mm_packs_epi32(low[2], low[3]));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), bytesOut);
