@@ -23,6 +23,7 @@
 // are found from the row's line through the photo (StretchFinder below) and moved as blocks.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +32,59 @@
 #include "player/effects/effects.h"
 #include "player/effects/row_blend.h"
 
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define SLIDE_ROTATIONS_FOUR_LANES 1
+#endif
+
 namespace slide::effects {
 
 namespace {
+
+// The turned coordinates of a run: xs[k] = round(x + cx[k]) and ys[k] = round(y - cy[k]) for k
+// below n. The plain loop goes two lanes at a time (SSE2); processors with AVX take four. The
+// additions and truncations in double give the same results in any lane width (and nothing is
+// fused), so both find the same sources.
+void TurnRunPlain(double x, double y, const double* cx, const double* cy, int32_t n, int32_t* xs,
+                  int32_t* ys) {
+    for (int32_t k = 0; k < n; ++k) {
+        xs[k] = static_cast<int32_t>(x + cx[k] + 0.5);
+        ys[k] = static_cast<int32_t>(y - cy[k] + 0.5);
+    }
+}
+
+#if defined(SLIDE_ROTATIONS_FOUR_LANES)
+__attribute__((target("avx"))) void TurnRunFour(double x, double y, const double* cx,
+                                                const double* cy, int32_t n, int32_t* xs,
+                                                int32_t* ys) {
+    const __m256d rowX = _mm256_set1_pd(x);
+    const __m256d rowY = _mm256_set1_pd(y);
+    const __m256d half = _mm256_set1_pd(0.5);
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d sx = _mm256_add_pd(_mm256_add_pd(rowX, _mm256_loadu_pd(cx + k)), half);
+        const __m256d sy = _mm256_add_pd(_mm256_sub_pd(rowY, _mm256_loadu_pd(cy + k)), half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + k), _mm256_cvttpd_epi32(sx));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + k), _mm256_cvttpd_epi32(sy));
+    }
+    TurnRunPlain(x, y, cx + k, cy + k, n - k, xs + k, ys + k);
+}
+
+bool HaveFourLanes() { return __builtin_cpu_supports("avx"); }
+#else
+void TurnRunFour(double x, double y, const double* cx, const double* cy, int32_t n, int32_t* xs,
+                 int32_t* ys) {
+    TurnRunPlain(x, y, cx, cy, n, xs, ys);
+}
+
+bool HaveFourLanes() { return false; }
+#endif
+
+// Whether the rotations may use four lanes where the processor has them.
+std::atomic<bool>& FourLanesAllowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
 
 // The rotation by a whole number of degrees and the extents of the turned frame.
 struct Rotation {
@@ -316,6 +367,8 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
         return;
     }
     const bool blend = s != 1.0f;
+    static const bool haveFourLanes = HaveFourLanes();
+    const bool fourLanes = haveFourLanes && FourLanesAllowed().load(std::memory_order_relaxed);
     const RowWeight weight = PrepareRowWeight(s);
     // Between three quarters of a turn and a full one (sn < 0 < cs) the sources along a row lie
     // on rows ever closer to the frame's start in memory; gathered from the run's far end, they
@@ -446,9 +499,10 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
                                   static_cast<size_t>(j0) * 3;
                 const double* cxj = cx + j0;
                 const double* cyj = cy + j0;
-                for (int32_t k = 0; k < n; ++k) {  // whole stretches, two lanes at a time
-                    xs[k] = static_cast<int32_t>(x + cxj[k] + 0.5);
-                    ys[k] = static_cast<int32_t>(y - cyj[k] + 0.5);
+                if (fourLanes) {
+                    TurnRunFour(x, y, cxj, cyj, n, xs, ys);
+                } else {
+                    TurnRunPlain(x, y, cxj, cyj, n, xs, ys);
                 }
                 // Along the run xs and ys are monotone, and so are the column and row offsets they
                 // look up: the run's offsets lie between the sums of those at its two ends.
@@ -549,6 +603,8 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
 }
 
 }  // namespace
+
+void AllowFourLaneRotations(bool allowed) { FourLanesAllowed().store(allowed); }
 
 // Effect 14: the old photo turns a quarter turn clockwise while it slides off toward the top
 // right, uncovering the new photo.

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "effect_test_util.h"
+#include "player/effects/effects.h"
 #include "player/effects/row_blend.h"
 
 namespace slide::test {
@@ -458,34 +460,46 @@ std::vector<double> RandomProgress(uint32_t seed, int count) {
     return values;
 }
 
-class RotationsMatchPlainFormula : public ::testing::TestWithParam<int32_t> {};
+// Each rotation on both ways of working out the turned coordinates: the four-lane one (where the
+// processor has it) and the plain one.
+struct RotationPath {
+    int32_t number;
+    bool fourLanes;
+};
+
+class RotationsMatchPlainFormula : public ::testing::TestWithParam<RotationPath> {
+protected:
+    void SetUp() override { effects::AllowFourLaneRotations(GetParam().fourLanes); }
+    void TearDown() override { effects::AllowFourLaneRotations(true); }
+    static int32_t Number() { return GetParam().number; }
+};
 
 TEST_P(RotationsMatchPlainFormula, OnRandomSmallFrames) {
-    CompareWithPlain(GetParam(), RandomSizes(100 + GetParam(), 60, 130, 97),
-                     RandomProgress(200 + GetParam(), 12), 300 + GetParam());
+    CompareWithPlain(Number(), RandomSizes(100 + Number(), 60, 130, 97),
+                     RandomProgress(200 + Number(), 12), 300 + Number());
 }
 
 TEST_P(RotationsMatchPlainFormula, OnEveryWholeDegree) {
     // One step per degree of the turn (90 for TurnAway, 360 for the spins).
-    const int32_t steps = GetParam() == kTurnAway ? 90 : 360;
+    const int32_t steps = Number() == kTurnAway ? 90 : 360;
     std::vector<double> progress;
     for (int32_t k = 0; k <= steps; ++k) progress.push_back((k + 0.5) / steps);
-    CompareWithPlain(GetParam(), {{64, 48}, {33, 21}}, progress, 400 + GetParam());
+    CompareWithPlain(Number(), {{64, 48}, {33, 21}}, progress, 400 + Number());
 }
 
 TEST_P(RotationsMatchPlainFormula, OnScreenSizes) {
     // 1366 x 3 is not a multiple of 4; 1920 x 1080 is the common full-screen size.
-    CompareWithPlain(GetParam(), {{1920, 1080}, {1366, 768}, {160, 120}},
-                     {0.0, 0.013, 0.37, 0.5, 0.81, 1.0}, 500 + GetParam());
+    CompareWithPlain(Number(), {{1920, 1080}, {1366, 768}, {160, 120}},
+                     {0.0, 0.013, 0.37, 0.5, 0.81, 1.0}, 500 + Number());
 }
 
 TEST_P(RotationsMatchPlainFormula, OnSmallTurns) {
     // Turns of up to six degrees either way of none, where the sources along a row come in long
     // stretches of one source row: random sizes (odd widths among them) and the steps near the
     // ends of the transition, every whole degree there included.
-    const bool turnAway = GetParam() == kTurnAway;
+    const bool turnAway = Number() == kTurnAway;
     const double degree = turnAway ? 1.0 / 90 : 1.0 / 360;
-    std::mt19937 rng(600 + GetParam());
+    std::mt19937 rng(600 + Number());
     std::uniform_real_distribution<double> near(0.0, 6 * degree);
     std::vector<double> progress = {0.0, 1.0, 1e-9, 1.0 - 1e-9};
     for (int k = 0; k < 8; ++k) {
@@ -496,19 +510,23 @@ TEST_P(RotationsMatchPlainFormula, OnSmallTurns) {
         progress.push_back((d + 0.5) * degree);
         if (!turnAway) progress.push_back(1.0 - (d - 0.5) * degree);
     }
-    std::vector<Size> sizes = RandomSizes(700 + GetParam(), 12, 700, 400);
+    std::vector<Size> sizes = RandomSizes(700 + Number(), 12, 700, 400);
     sizes.push_back({1920, 1080});
-    CompareWithPlain(GetParam(), sizes, progress, 800 + GetParam());
+    CompareWithPlain(Number(), sizes, progress, 800 + Number());
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, RotationsMatchPlainFormula,
-                         ::testing::Values(kTurnAway, kSpinAway, kSpinIn),
+                         ::testing::Values(RotationPath{kTurnAway, true}, RotationPath{kSpinAway, true},
+                                           RotationPath{kSpinIn, true}, RotationPath{kTurnAway, false},
+                                           RotationPath{kSpinAway, false}, RotationPath{kSpinIn, false}),
                          [](const auto& info) {
-                             switch (info.param) {
-                                 case kTurnAway: return std::string("TurnAway");
-                                 case kSpinAway: return std::string("SpinAway");
-                                 default: return std::string("SpinIn");
+                             std::string name;
+                             switch (info.param.number) {
+                                 case kTurnAway: name = "TurnAway"; break;
+                                 case kSpinAway: name = "SpinAway"; break;
+                                 default: name = "SpinIn"; break;
                              }
+                             return name + (info.param.fourLanes ? "FourLanes" : "PlainLanes");
                          });
 
 }  // namespace
