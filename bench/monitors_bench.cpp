@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -120,22 +121,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const auto unit = benchmark::kMillisecond;
     benchmark::RegisterBenchmark(kBaselineName, BM_Baseline)->Unit(unit)->UseRealTime();
-    const std::vector<slide::ScreenSize> same{{kWidth, kHeight}};
-    benchmark::RegisterBenchmark(kOneMonitorName, BM_Frame, std::vector<slide::ScreenSize>{}, false)
-        ->Unit(unit)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("two 1920 x 1080 monitors", BM_Frame, same, false)->Unit(unit)->UseRealTime();
-    benchmark::RegisterBenchmark("two 1920 x 1080 monitors, drawn in turn", BM_Frame, same, true)
-        ->Unit(unit)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("1920 x 1080 and a 1280 x 1024 monitor (fitted)", BM_Frame,
-                                 std::vector<slide::ScreenSize>{{1280, 1024}}, false)
-        ->Unit(unit)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("1920 x 1080 and a 2560 x 1440 monitor (fitted)", BM_Frame,
-                                 std::vector<slide::ScreenSize>{{2560, 1440}}, false)
-        ->Unit(unit)
-        ->UseRealTime();
+    const auto frame = [&](const char* name, std::vector<slide::ScreenSize> others, bool inTurn) {
+        benchmark::RegisterBenchmark(name, BM_Frame, std::move(others), inTurn)->Unit(unit)->UseRealTime();
+    };
+    frame(kOneMonitorName, {}, false);
+    frame("two 1920 x 1080 monitors", {{kWidth, kHeight}}, false);
+    frame("two 1920 x 1080 monitors, drawn in turn", {{kWidth, kHeight}}, true);
+    frame("1920 x 1080 and a 1280 x 1024 monitor (fitted)", {{1280, 1024}}, false);
+    frame("1920 x 1080 and a 2560 x 1440 monitor (fitted)", {{2560, 1440}}, false);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();

@@ -36,11 +36,11 @@ uint64_t Fnv1a(const uint8_t* p, size_t n) {
     return h;
 }
 
+#ifndef _WIN32
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-#ifndef _WIN32
 int Make(const fs::path& folder) {
     fs::create_directories(folder);
     // Flat grey 8 x 8 blocks at quality 100: every decoder gives the same pixels for them (the
