@@ -76,9 +76,6 @@ void SpinAway(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
               uint8_t* outFrame);
 void SpinIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const uint8_t* newFrame,
             uint8_t* outFrame);
-// For tests: false holds the rotations to their plain (two-lane) arithmetic on any processor,
-// true (the default) lets them take four lanes where the processor has them.
-void AllowFourLaneRotations(bool allowed);
 
 // Zooms and stretches (zooms.cpp)
 void CornerZoomIn(const TransitionEffect& fx, int, const uint8_t* oldFrame,
@@ -91,5 +88,10 @@ void SettleIn(const TransitionEffect& fx, int, const uint8_t* oldFrame, const ui
               uint8_t* outFrame);
 void StretchIn(const TransitionEffect& fx, int variant, const uint8_t* oldFrame,
                const uint8_t* newFrame, uint8_t* outFrame);
+
+// For tests: false holds the rotations and sweeps to their plain (two-lane) arithmetic on any
+// processor, true (the default) lets them take the wider paths where the processor has them
+// (lanes.h).
+void AllowWideLanes(bool allowed);
 
 }  // namespace slide::effects

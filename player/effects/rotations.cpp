@@ -23,18 +23,17 @@
 // are found from the row's line through the photo (StretchFinder below) and moved as blocks.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "player/effects/effects.h"
+#include "player/effects/lanes.h"
 #include "player/effects/row_blend.h"
 
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(SLIDE_EFFECTS_WIDE_LANES)
 #include <immintrin.h>
-#define SLIDE_ROTATIONS_FOUR_LANES 1
 #endif
 
 namespace slide::effects {
@@ -53,7 +52,7 @@ void TurnRunPlain(double x, double y, const double* cx, const double* cy, int32_
     }
 }
 
-#if defined(SLIDE_ROTATIONS_FOUR_LANES)
+#if defined(SLIDE_EFFECTS_WIDE_LANES)
 __attribute__((target("avx"))) void TurnRunFour(double x, double y, const double* cx,
                                                 const double* cy, int32_t n, int32_t* xs,
                                                 int32_t* ys) {
@@ -69,22 +68,12 @@ __attribute__((target("avx"))) void TurnRunFour(double x, double y, const double
     }
     TurnRunPlain(x, y, cx + k, cy + k, n - k, xs + k, ys + k);
 }
-
-bool HaveFourLanes() { return __builtin_cpu_supports("avx"); }
 #else
 void TurnRunFour(double x, double y, const double* cx, const double* cy, int32_t n, int32_t* xs,
                  int32_t* ys) {
     TurnRunPlain(x, y, cx, cy, n, xs, ys);
 }
-
-bool HaveFourLanes() { return false; }
 #endif
-
-// Whether the rotations may use four lanes where the processor has them.
-std::atomic<bool>& FourLanesAllowed() {
-    static std::atomic<bool> allowed{true};
-    return allowed;
-}
 
 // The rotation by a whole number of degrees and the extents of the turned frame.
 struct Rotation {
@@ -367,8 +356,7 @@ void DrawTurned(const TransitionEffect& fx, const Rotation& r, int32_t uShift, i
         return;
     }
     const bool blend = s != 1.0f;
-    static const bool haveFourLanes = HaveFourLanes();
-    const bool fourLanes = haveFourLanes && FourLanesAllowed().load(std::memory_order_relaxed);
+    const bool fourLanes = UseFourLanes();
     const RowWeight weight = PrepareRowWeight(s);
     // Between three quarters of a turn and a full one (sn < 0 < cs) the sources along a row lie
     // on rows ever closer to the frame's start in memory; gathered from the run's far end, they
@@ -603,8 +591,6 @@ void Spin(const TransitionEffect& fx, int32_t degrees, float s, const uint8_t* b
 }
 
 }  // namespace
-
-void AllowFourLaneRotations(bool allowed) { FourLanesAllowed().store(allowed); }
 
 // Effect 14: the old photo turns a quarter turn clockwise while it slides off toward the top
 // right, uncovering the new photo.

@@ -22,12 +22,15 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "player/effects/arcsine.h"
 #include "player/effects/effects.h"
+#include "player/effects/lanes.h"
+
+#if defined(SLIDE_EFFECTS_WIDE_LANES)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace slide::effects {
 
@@ -334,6 +337,389 @@ struct RimWeight {
     }
 };
 
+// How far an entry's angle is known: kQuick the quick arcsine's, kExact the correctly rounded
+// one, kQueued waiting for the settling pass, kEitherOfTwo one of two candidates.
+enum Known : uint8_t { kQuick, kExact, kQueued, kEitherOfTwo };
+
+// The entries of one range of distances, first .. first + last - 1, in a row |dy| = height
+// from the pivot: their quick angles, parts and fixed-point words.
+struct EntryPass {
+    int32_t first;       // distance of entry 0
+    int32_t split;       // entries below it take the arcsine's outer branch
+    int32_t last;        // the number of entries
+    double height;       // |dy|
+    double sign;         // of dy
+    double boundary;     // the rim's weight: f = base + slope (boundary - B) / rim
+    double inverseRim;
+    double base;
+    double slope;
+    double lower;        // the boundary angles
+    double upper;
+    double* half;        // out, outer branch: (1 - |dy| / d) / 2
+    double* root;        // out, outer branch: its square root
+    double* angle;       // out: the quick angle with the sign of dy
+    Part* part;          // out
+    uint8_t* exact;      // out: kExact where the quick angle lies next to a boundary, else kQuick
+    uint32_t* fixed;     // out: FixedWeights, or 0
+};
+
+// Byte i of kByteOfBit[bits] is bit i: four entries' flags written as four bytes.
+constexpr uint32_t kByteOfBit[16] = {0x00000000, 0x00000001, 0x00000100, 0x00000101,
+                                     0x00010000, 0x00010001, 0x00010100, 0x00010101,
+                                     0x01000000, 0x01000001, 0x01000100, 0x01000101,
+                                     0x01010000, 0x01010001, 0x01010100, 0x01010101};
+static_assert(kQuick == 0 && kExact == 1, "a near bit is the byte kExact");
+
+// Entry k's sides and word from its quick angle (without its sign); true when it lies next to
+// a boundary.
+inline bool EntrySides(const EntryPass& p, int32_t k) {
+    const double a = p.angle[k] * p.sign;
+    p.angle[k] = a;
+    const double f = p.base + p.slope * ((p.boundary - a) * p.inverseRim);
+    // kLow, kRim or kHigh (lower < upper).
+    const uint8_t side = static_cast<uint8_t>((a >= p.lower) + (a >= p.upper));
+    p.part[k] = static_cast<Part>(side);
+    // An angle this close to a boundary may lie on its other side.
+    const bool nearBoundary =
+        (std::fabs(a - p.lower) <= kAngleMargin) | (std::fabs(a - p.upper) <= kAngleMargin);
+    p.exact[k] = nearBoundary ? kExact : kQuick;
+    p.fixed[k] = FixedWeights(f, 1.0 - f, (side == 1) & !nearBoundary);
+    return nearBoundary;
+}
+
+// The outer branch's quick angles of entries k0 .. k1 - 1, the inner branch's, and the sides
+// of entries from k0 on, one at a time: what the wider loops leave over.
+inline void OuterAngles(const EntryPass& p, int32_t k0, int32_t k1) {
+    for (int32_t k = k0; k < k1; ++k) {
+        p.half[k] = ArcsineOuterHalf(p.height / static_cast<double>(p.first + k));
+        p.root[k] = std::sqrt(p.half[k]);
+        p.angle[k] = NearArcsineOuterParts(p.half[k], p.root[k]);
+    }
+}
+inline void InnerAngles(const EntryPass& p, int32_t k0, int32_t k1) {
+    for (int32_t k = k0; k < k1; ++k) {
+        p.angle[k] = NearArcsineInner(p.height / static_cast<double>(p.first + k));
+    }
+}
+inline bool SidesFrom(const EntryPass& p, int32_t k0) {
+    bool anyNear = false;
+    for (int32_t k = k0; k < p.last; ++k) anyNear |= EntrySides(p, k);
+    return anyNear;
+}
+
+// The pass two lanes at a time where the target has SSE2 (and plain elsewhere); returns
+// whether any entry lies next to a boundary.
+bool QuickEntriesPlain(const EntryPass& p) {
+    // The outer branch in three loops, so that the square roots too go two at a time.
+    for (int32_t k = 0; k < p.split; ++k) {
+        p.half[k] = ArcsineOuterHalf(p.height / static_cast<double>(p.first + k));
+    }
+    SquareRoots(p.half, p.root, p.split);
+    for (int32_t k = 0; k < p.split; ++k) p.angle[k] = NearArcsineOuterParts(p.half[k], p.root[k]);
+    InnerAngles(p, p.split, p.last);
+    int32_t k0 = 0;
+    int nearBits = 0;
+#if defined(__SSE2__)
+    const __m128d vLower = _mm_set1_pd(p.lower);
+    const __m128d vUpper = _mm_set1_pd(p.upper);
+    const __m128d margin = _mm_set1_pd(kAngleMargin);
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d zeroD = _mm_setzero_pd();
+    const __m128d oneD = _mm_set1_pd(1.0);
+    const __m128d scale = _mm_set1_pd(32768.0);
+    const __m128d top = _mm_set1_pd(32767.0);
+    const __m128d vSign = _mm_set1_pd(p.sign);
+    const __m128d vBoundary = _mm_set1_pd(p.boundary);
+    const __m128d vInverseRim = _mm_set1_pd(p.inverseRim);
+    const __m128d vBase = _mm_set1_pd(p.base);
+    const __m128d vSlope = _mm_set1_pd(p.slope);
+    // EntrySides for entries k and k + 1: the same comparisons and conversions. Returns the
+    // bits of the two at or above the lower boundary (bits 0-1), at or above the upper one
+    // (bits 2-3) and next to one (bits 4-5).
+    const auto twoEntries = [&](int32_t k) {
+        const __m128d a = _mm_mul_pd(vSign, _mm_loadu_pd(p.angle + k));
+        _mm_storeu_pd(p.angle + k, a);
+        const __m128d t = _mm_mul_pd(_mm_sub_pd(vBoundary, a), vInverseRim);
+        const __m128d f = _mm_add_pd(vBase, _mm_mul_pd(vSlope, t));
+        const __m128d r = _mm_sub_pd(oneD, f);
+        const __m128d aboveLower = _mm_cmpge_pd(a, vLower);
+        const __m128d aboveUpper = _mm_cmpge_pd(a, vUpper);
+        const __m128d nearBoundary =
+            _mm_or_pd(_mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vLower), absMask), margin),
+                      _mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vUpper), absMask), margin));
+        // For 0 <= f <= 1, 1 - f lies in [0, 1] too; the clamps below 0 are left out, as any
+        // lane they would change is masked.
+        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(f, zeroD), _mm_cmple_pd(f, oneD));
+        const __m128d usable =
+            _mm_andnot_pd(_mm_or_pd(aboveUpper, nearBoundary), _mm_and_pd(aboveLower, inRange));
+        const __m128i kk = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(r, scale), top));
+        const __m128i nn = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(f, scale), top));
+        const __m128i word = _mm_or_si128(kk, _mm_slli_epi32(nn, 16));
+        const __m128i mask = _mm_shuffle_epi32(_mm_castpd_si128(usable), _MM_SHUFFLE(3, 3, 2, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p.fixed + k), _mm_and_si128(word, mask));
+        return _mm_movemask_pd(aboveLower) | _mm_movemask_pd(aboveUpper) << 2 |
+               _mm_movemask_pd(nearBoundary) << 4;
+    };
+    // Four entries at a time, their parts (the count of boundaries at or below the angle) and
+    // whether they are known exactly written as four bytes each.
+    for (; k0 + 4 <= p.last; k0 += 4) {
+        const int firstTwo = twoEntries(k0);
+        const int secondTwo = twoEntries(k0 + 2);
+        const int lowBits = (firstTwo & 3) | (secondTwo & 3) << 2;
+        const int highBits = (firstTwo >> 2 & 3) | (secondTwo >> 2 & 3) << 2;
+        const int near = (firstTwo >> 4) | (secondTwo >> 4) << 2;
+        const uint32_t parts = kByteOfBit[lowBits] + kByteOfBit[highBits];
+        const uint32_t known = kByteOfBit[near];
+        std::memcpy(p.part + k0, &parts, 4);
+        std::memcpy(p.exact + k0, &known, 4);
+        nearBits |= near;
+    }
+#endif
+    return SidesFrom(p, k0) || nearBits != 0;
+}
+
+#if defined(SLIDE_EFFECTS_WIDE_LANES)
+// c0 + c1 x in four lanes.
+__attribute__((target("avx"))) inline __m256d LinearTerm(double c0, double c1, __m256d x) {
+    return _mm256_add_pd(_mm256_set1_pd(c0), _mm256_mul_pd(_mm256_set1_pd(c1), x));
+}
+
+// NearArcsineSeries four lanes at a time (the same operations in the same order).
+__attribute__((target("avx"))) inline __m256d NearArcsineSeriesFour(__m256d u) {
+    const __m256d u2 = _mm256_mul_pd(u, u);
+    const __m256d u4 = _mm256_mul_pd(u2, u2);
+    const __m256d u8 = _mm256_mul_pd(u4, u4);
+    const __m256d p01 = LinearTerm(0.16666666666666669, 0.07499999999998433, u);
+    const __m256d p23 = LinearTerm(0.04464285714635543, 0.030381944138531247, u);
+    const __m256d p45 = LinearTerm(0.02237217294214989, 0.017352392720869973, u);
+    const __m256d p67 = LinearTerm(0.013971212973552933, 0.011479177415184906, u);
+    const __m256d p89 = LinearTerm(0.01032281435018578, 0.005457506718640358, u);
+    const __m256d p1011 = LinearTerm(0.01740087944269402, -0.014851887071247204, u);
+    const __m256d p12 = _mm256_set1_pd(0.028757851367421566);
+    const __m256d q03 = _mm256_add_pd(p01, _mm256_mul_pd(p23, u2));
+    const __m256d q47 = _mm256_add_pd(p45, _mm256_mul_pd(p67, u2));
+    const __m256d q811 = _mm256_add_pd(p89, _mm256_mul_pd(p1011, u2));
+    const __m256d r07 = _mm256_add_pd(q03, _mm256_mul_pd(q47, u4));
+    const __m256d r812 = _mm256_add_pd(q811, _mm256_mul_pd(p12, u4));
+    return _mm256_add_pd(r07, _mm256_mul_pd(r812, u8));
+}
+
+// The pass four lanes at a time: the same values as QuickEntriesPlain.
+__attribute__((target("avx"))) bool QuickEntriesFour(const EntryPass& p) {
+    const __m256d height = _mm256_set1_pd(p.height);
+    const __m256d oneD = _mm256_set1_pd(1.0);
+    const __m256d halfD = _mm256_set1_pd(0.5);
+    const __m256d twoD = _mm256_set1_pd(2.0);
+    const __m256d halfPi = _mm256_set1_pd(kHalfPi);
+    const __m128i four = _mm_set1_epi32(4);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    // Outer branch: u = (1 - |dy| / d) / 2, w = sqrt(u), B = pi / 2 - 2 (w + w u P(u)).
+    int32_t k = 0;
+    __m128i d = _mm_add_epi32(_mm_set1_epi32(p.first), lanes);
+    for (; k + 4 <= p.split; k += 4) {
+        const __m256d q = _mm256_div_pd(height, _mm256_cvtepi32_pd(d));
+        const __m256d u = _mm256_mul_pd(_mm256_sub_pd(oneD, q), halfD);
+        const __m256d w = _mm256_sqrt_pd(u);
+        _mm256_storeu_pd(p.half + k, u);
+        _mm256_storeu_pd(p.root + k, w);
+        const __m256d series = NearArcsineSeriesFour(u);
+        const __m256d sum = _mm256_add_pd(w, _mm256_mul_pd(_mm256_mul_pd(w, u), series));
+        _mm256_storeu_pd(p.angle + k, _mm256_sub_pd(halfPi, _mm256_mul_pd(twoD, sum)));
+        d = _mm_add_epi32(d, four);
+    }
+    OuterAngles(p, k, p.split);
+    // Inner branch: a = |dy| / d, B = a + a u P(u) with u = a^2.
+    k = p.split;
+    d = _mm_add_epi32(_mm_set1_epi32(p.first + k), lanes);
+    for (; k + 4 <= p.last; k += 4) {
+        const __m256d a = _mm256_div_pd(height, _mm256_cvtepi32_pd(d));
+        const __m256d u = _mm256_mul_pd(a, a);
+        const __m256d series = NearArcsineSeriesFour(u);
+        _mm256_storeu_pd(p.angle + k, _mm256_add_pd(a, _mm256_mul_pd(_mm256_mul_pd(a, u), series)));
+        d = _mm_add_epi32(d, four);
+    }
+    InnerAngles(p, k, p.last);
+    // The sides, as in QuickEntriesPlain's pairs.
+    const __m256d vLower = _mm256_set1_pd(p.lower);
+    const __m256d vUpper = _mm256_set1_pd(p.upper);
+    const __m256d margin = _mm256_set1_pd(kAngleMargin);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d zeroD = _mm256_setzero_pd();
+    const __m256d scale = _mm256_set1_pd(32768.0);
+    const __m256d top = _mm256_set1_pd(32767.0);
+    const __m256d vSign = _mm256_set1_pd(p.sign);
+    const __m256d vBoundary = _mm256_set1_pd(p.boundary);
+    const __m256d vInverseRim = _mm256_set1_pd(p.inverseRim);
+    const __m256d vBase = _mm256_set1_pd(p.base);
+    const __m256d vSlope = _mm256_set1_pd(p.slope);
+    // The arrays as locals: the byte stores below could otherwise alias the pass itself.
+    double* const angle = p.angle;
+    Part* const part = p.part;
+    uint8_t* const exact = p.exact;
+    uint32_t* const fixed = p.fixed;
+    int nearBits = 0;
+    k = 0;
+    for (; k + 4 <= p.last; k += 4) {
+        const __m256d a = _mm256_mul_pd(vSign, _mm256_loadu_pd(angle + k));
+        _mm256_storeu_pd(angle + k, a);
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(vBoundary, a), vInverseRim);
+        const __m256d f = _mm256_add_pd(vBase, _mm256_mul_pd(vSlope, t));
+        const __m256d r = _mm256_sub_pd(oneD, f);
+        const __m256d aboveLower = _mm256_cmp_pd(a, vLower, _CMP_GE_OQ);
+        const __m256d aboveUpper = _mm256_cmp_pd(a, vUpper, _CMP_GE_OQ);
+        const __m256d nearBoundary = _mm256_or_pd(
+            _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(a, vLower), absMask), margin, _CMP_LE_OQ),
+            _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(a, vUpper), absMask), margin, _CMP_LE_OQ));
+        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(f, zeroD, _CMP_GE_OQ),
+                                              _mm256_cmp_pd(f, oneD, _CMP_LE_OQ));
+        const __m256d usable = _mm256_andnot_pd(_mm256_or_pd(aboveUpper, nearBoundary),
+                                                _mm256_and_pd(aboveLower, inRange));
+        // A lane that is not usable converts 0 for both weights: its word is 0.
+        const __m256d keepScaled = _mm256_and_pd(_mm256_mul_pd(r, scale), usable);
+        const __m256d newScaled = _mm256_and_pd(_mm256_mul_pd(f, scale), usable);
+        const __m128i kk = _mm256_cvttpd_epi32(_mm256_min_pd(keepScaled, top));
+        const __m128i nn = _mm256_cvttpd_epi32(_mm256_min_pd(newScaled, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed + k), _mm_or_si128(kk, _mm_slli_epi32(nn, 16)));
+        const int near = _mm256_movemask_pd(nearBoundary);
+        const uint32_t parts = kByteOfBit[_mm256_movemask_pd(aboveLower)] +
+                               kByteOfBit[_mm256_movemask_pd(aboveUpper)];
+        const uint32_t known = kByteOfBit[near];
+        std::memcpy(part + k, &parts, 4);
+        std::memcpy(exact + k, &known, 4);
+        nearBits |= near;
+    }
+    return SidesFrom(p, k) || nearBits != 0;
+}
+#else
+bool QuickEntriesFour(const EntryPass& p) { return QuickEntriesPlain(p); }
+#endif
+
+// The pre-check's run in groups of 96 bytes (32 pixels), 32 bytes at a time, where the processor
+// has AVX2: the operations of SweepRenderer::WriteRun's sixteen-byte blocks in both halves of
+// each register, so the same bytes, flags and open bits. First the words of all the run's pixels,
+// taken from the entries' words by permutes (a run's entries step by 0 or 1 from pixel to pixel,
+// so eight pixels' words lie among eight consecutive entries). Returns the bytes done, a
+// multiple of 96.
+struct WideCheck {
+    const uint8_t* o;         // the run's old pixels
+    const uint8_t* n;         // its new pixels
+    uint8_t* out;
+    uint8_t* equal;           // out: per byte, 0xFF where old and new are equal
+    uint16_t* openBytes;      // out: per 16 bytes, a bit for each open byte
+    uint32_t* pixelWords;     // room for the run's pixels and 8 more
+    const uint32_t* fixed;    // the entries' words, readable 8 past the last entry
+    const int32_t* entries;   // the run's entries, pixel by pixel
+    int32_t count;            // pixels in the run
+    size_t bytes;             // bytes of the run the blocks cover (a multiple of 16)
+    int32_t newFloor;         // keepsEqual's bounds (see WriteRun)
+    int32_t keepFloor;
+};
+
+#if defined(SLIDE_EFFECTS_WIDE_LANES)
+struct PickTable {
+    alignas(32) int32_t lane[3][4][8];
+    constexpr PickTable() : lane() {
+        for (int k = 0; k < 3; ++k) {
+            for (int q = 0; q < 4; ++q) {
+                for (int j = 0; j < 8; ++j) {
+                    lane[k][q][j] = (32 * k + 16 * (j / 4) + 4 * q + j % 4) / 3 - (32 * k + 4 * q) / 3;
+                }
+            }
+        }
+    }
+};
+
+__attribute__((target("avx2"))) inline __m256i KeepsEqualWide(__m256i w, __m256i newFloor,
+                                                               __m256i keepFloor) {
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    return _mm256_andnot_si256(
+        _mm256_cmpeq_epi32(w, _mm256_setzero_si256()),
+        _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_srli_epi32(w, 16), newFloor),
+                         _mm256_cmpgt_epi32(_mm256_and_si256(w, lowHalf), keepFloor)));
+}
+
+__attribute__((target("avx2"))) size_t CheckRunWide(const WideCheck& c) {
+    // The pixels' words, eight at a time (the groups' loads read up to 8 words past the run's
+    // pixels, which the caller's room allows).
+    int32_t i = 0;
+    for (; i + 8 <= c.count; i += 8) {
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.entries + i));
+        const int32_t base = std::min(c.entries[i], c.entries[i + 7]);
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.fixed + base));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.pixelWords + i),
+                            _mm256_permutevar8x32_epi32(words, _mm256_sub_epi32(e, _mm256_set1_epi32(base))));
+    }
+    for (; i < c.count; ++i) c.pixelWords[i] = c.fixed[c.entries[i]];
+    const size_t groups = c.bytes / 96;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    // Byte 32 k + 16 L + 4 q + i of a group (L the register half) belongs to pixel
+    // (32 k + 16 L + 4 q + i) / 3: lane 4 L + i of kPick.lane[k][q] is that pixel less
+    // (32 k + 4 q) / 3, the first of the eight words the lane picks from.
+    const __m256i newFloor = _mm256_set1_epi32(c.newFloor);
+    const __m256i keepFloor = _mm256_set1_epi32(c.keepFloor);
+    static constexpr PickTable kPick;
+    for (size_t g = 0; g < groups; ++g) {
+        for (int k = 0; k < 3; ++k) {
+            const size_t b = g * 96 + 32 * static_cast<size_t>(k);
+            __m256i pairs[4];
+            __m256i equalLanes[4];
+            const __m256i vo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.o + b));
+            const __m256i vn = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.n + b));
+            const __m256i equalBytes = _mm256_cmpeq_epi8(vo, vn);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.equal + b), equalBytes);
+            const __m256i equalLow = _mm256_unpacklo_epi8(equalBytes, equalBytes);
+            const __m256i equalHigh = _mm256_unpackhi_epi8(equalBytes, equalBytes);
+            equalLanes[0] = _mm256_unpacklo_epi16(equalLow, equalLow);
+            equalLanes[1] = _mm256_unpackhi_epi16(equalLow, equalLow);
+            equalLanes[2] = _mm256_unpacklo_epi16(equalHigh, equalHigh);
+            equalLanes[3] = _mm256_unpackhi_epi16(equalHigh, equalHigh);
+            const __m256i pairsLow = _mm256_unpacklo_epi8(vo, vn);
+            const __m256i pairsHigh = _mm256_unpackhi_epi8(vo, vn);
+            pairs[0] = _mm256_unpacklo_epi8(pairsLow, zero);
+            pairs[1] = _mm256_unpackhi_epi8(pairsLow, zero);
+            pairs[2] = _mm256_unpacklo_epi8(pairsHigh, zero);
+            pairs[3] = _mm256_unpackhi_epi8(pairsHigh, zero);
+            __m256i low[4];
+            __m256i same[4];
+            for (int q = 0; q < 4; ++q) {
+                const int32_t first = (32 * k + 4 * q) / 3;
+                const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick.lane[k][q]));
+                const __m256i w = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.pixelWords + g * 32 + first)),
+                    pick);
+                const __m256i keeps = KeepsEqualWide(w, newFloor, keepFloor);
+                const __m256i sum = _mm256_madd_epi16(pairs[q], w);
+                const __m256i spread = _mm256_madd_epi16(pairs[q], ones);
+                const __m256i whole = _mm256_srai_epi32(_mm256_sub_epi32(sum, one), 15);
+                const __m256i high =
+                    _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(sum, spread), one), 15);
+                const __m256i take = _mm256_and_si256(equalLanes[q], keeps);
+                same[q] = _mm256_or_si256(_mm256_cmpeq_epi32(whole, high), take);
+                low[q] = _mm256_max_epi16(whole,
+                                          _mm256_and_si256(take, _mm256_and_si256(pairs[q], lowHalf)));
+            }
+            const __m256i bytesOut = _mm256_packus_epi16(_mm256_packs_epi32(low[0], low[1]),
+                                                         _mm256_packs_epi32(low[2], low[3]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.out + b), bytesOut);
+            const __m256i flags = _mm256_packs_epi16(_mm256_packs_epi32(same[0], same[1]),
+                                                     _mm256_packs_epi32(same[2], same[3]));
+            const uint32_t open = ~static_cast<uint32_t>(_mm256_movemask_epi8(flags));
+            c.openBytes[b / 16] = static_cast<uint16_t>(open);
+            c.openBytes[b / 16 + 1] = static_cast<uint16_t>(open >> 16);
+        }
+    }
+    return groups * 96;
+}
+#else
+size_t CheckRunWide(const WideCheck& c) {
+    for (int32_t i = 0; i < c.count; ++i) c.pixelWords[i] = c.fixed[c.entries[i]];
+    return 0;
+}
+#endif
+
 class SweepRenderer {
     struct OpenPixel {
         int32_t x;
@@ -411,132 +797,41 @@ private:
         outerHalf_.resize(count);
         outerRoot_.resize(count);
         exact_.resize(count);
-        fixedWeight_.resize(count);
+        fixedWeight_.resize(count + 8);  // the wide pre-check reads 8 words at a time
         candidates_.resize(count);
         const double dy = static_cast<double>(dy_);
         // Distances stay far below 2^31; 32-bit counters convert to double in packed form.
         const int32_t first = static_cast<int32_t>(d0);
         const int32_t last = static_cast<int32_t>(count);
-        double* angle = angle_.data();
         // Arcsine(dy / d) split by its two branches: |dy| / d > 1/2 exactly when d < 2 |dy|
         // (the quotient is at least 1 / (2d) away from 1/2), so each loop runs straight through.
         const double height = std::fabs(dy);
         const double sign = dy < 0 ? -1.0 : 1.0;
         const int32_t split = static_cast<int32_t>(
             std::clamp<int64_t>(2 * std::llabs(dy_) - d0, 0, static_cast<int64_t>(last)));
-        // The outer branch in three passes, so that the square roots too go two at a time.
-        // These are the quick arcsine's angles; Settle replaces one by the correctly rounded
-        // angle wherever a byte could depend on the difference.
-        double* half = outerHalf_.data();
-        double* root = outerRoot_.data();
-        for (int32_t k = 0; k < split; ++k) {
-            half[k] = ArcsineOuterHalf(height / static_cast<double>(first + k));
-        }
-        SquareRoots(half, root, split);
-        for (int32_t k = 0; k < split; ++k) angle[k] = NearArcsineOuterParts(half[k], root[k]);
-        for (int32_t k = split; k < last; ++k) {
-            angle[k] = NearArcsineInner(height / static_cast<double>(first + k));
-        }
-        // The quick angles' weights below only go into the fixed-point words, which allow for
-        // far more than the few units in the last place a multiplication by 1 / rim in place of
-        // the division leaves; the blends of quick angles take QuickWeight, the formula's own.
-        // Worked out in the loops below with the angle's sign, f = base + slope t.
-        const double boundary = weight_.boundary;
-        const double inverseRim = 1.0 / weight_.rim;
-        const double base = weight_.newAtBoundary ? 1.0 : 0.0;
-        const double slope = weight_.newAtBoundary ? -1.0 : 1.0;
-        const double lower = shape_.lower.angle;
-        const double upper = shape_.upper.angle;
         settle_ = {first, split, height, sign};
-        uint8_t* exact = exact_.data();
-        Part* part = part_.data();
-        uint32_t* fixed = fixedWeight_.data();
-        bool anyNear = false;
-        int32_t k0 = 0;
-#if defined(__SSE2__)
-        {
-            // The loop below two entries at a time: the same comparisons and conversions.
-            const __m128d vLower = _mm_set1_pd(lower);
-            const __m128d vUpper = _mm_set1_pd(upper);
-            const __m128d margin = _mm_set1_pd(kAngleMargin);
-            const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-            const __m128d zeroD = _mm_setzero_pd();
-            const __m128d oneD = _mm_set1_pd(1.0);
-            const __m128d scale = _mm_set1_pd(32768.0);
-            const __m128d top = _mm_set1_pd(32767.0);
-            int nearBits = 0;
-            const __m128d vSign = _mm_set1_pd(sign);
-            const __m128d vBoundary = _mm_set1_pd(boundary);
-            const __m128d vInverseRim = _mm_set1_pd(inverseRim);
-            const __m128d vBase = _mm_set1_pd(base);
-            const __m128d vSlope = _mm_set1_pd(slope);
-            // Entries k and k + 1: the angles with their sign, the fixed words, and the bits of
-            // the two at or above the lower and the upper boundary and of those next to one.
-            struct Bits {
-                int aboveLower;
-                int aboveUpper;
-                int near;
-            };
-            const auto twoEntries = [&](int32_t k) {
-                const __m128d a = _mm_mul_pd(vSign, _mm_loadu_pd(angle + k));
-                _mm_storeu_pd(angle + k, a);
-                const __m128d t = _mm_mul_pd(_mm_sub_pd(vBoundary, a), vInverseRim);
-                const __m128d f = _mm_add_pd(vBase, _mm_mul_pd(vSlope, t));
-                const __m128d r = _mm_sub_pd(oneD, f);
-                const __m128d aboveLower = _mm_cmpge_pd(a, vLower);
-                const __m128d aboveUpper = _mm_cmpge_pd(a, vUpper);
-                const __m128d nearBoundary =
-                    _mm_or_pd(_mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vLower), absMask), margin),
-                              _mm_cmple_pd(_mm_and_pd(_mm_sub_pd(a, vUpper), absMask), margin));
-                // For 0 <= f <= 1, 1 - f lies in [0, 1] too; the clamps below 0 are left out,
-                // as any lane they would change is masked.
-                const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(f, zeroD), _mm_cmple_pd(f, oneD));
-                const __m128d usable = _mm_andnot_pd(
-                    _mm_or_pd(aboveUpper, nearBoundary), _mm_and_pd(aboveLower, inRange));
-                const __m128i kk = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(r, scale), top));
-                const __m128i nn = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(f, scale), top));
-                const __m128i word = _mm_or_si128(kk, _mm_slli_epi32(nn, 16));
-                const __m128i mask = _mm_shuffle_epi32(_mm_castpd_si128(usable), _MM_SHUFFLE(3, 3, 2, 0));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(fixed + k), _mm_and_si128(word, mask));
-                return Bits{_mm_movemask_pd(aboveLower), _mm_movemask_pd(aboveUpper),
-                            _mm_movemask_pd(nearBoundary)};
-            };
-            // Four entries at a time, their parts (the count of boundaries at or below the
-            // angle) and whether they are known exactly written as four bytes each: byte i of
-            // kByteOfBit[bits] is bit i.
-            static_assert(kQuick == 0 && kExact == 1, "a near bit is the byte kExact");
-            static constexpr uint32_t kByteOfBit[16] = {
-                0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001,
-                0x00010100, 0x00010101, 0x01000000, 0x01000001, 0x01000100, 0x01000101,
-                0x01010000, 0x01010001, 0x01010100, 0x01010101};
-            for (; k0 + 4 <= last; k0 += 4) {
-                const Bits first2 = twoEntries(k0);
-                const Bits second2 = twoEntries(k0 + 2);
-                const int lowBits = first2.aboveLower | second2.aboveLower << 2;
-                const int highBits = first2.aboveUpper | second2.aboveUpper << 2;
-                const int near = first2.near | second2.near << 2;
-                const uint32_t parts = kByteOfBit[lowBits] + kByteOfBit[highBits];
-                const uint32_t known = kByteOfBit[near];
-                std::memcpy(part + k0, &parts, 4);
-                std::memcpy(exact + k0, &known, 4);
-                nearBits |= near;
-            }
-            anyNear = nearBits != 0;
-        }
-#endif
-        for (int32_t k = k0; k < last; ++k) {
-            angle[k] *= sign;
-            const double f = base + slope * ((boundary - angle[k]) * inverseRim);
-            // kLow, kRim or kHigh (lower < upper).
-            const uint8_t side = static_cast<uint8_t>((angle[k] >= lower) + (angle[k] >= upper));
-            part[k] = static_cast<Part>(side);
-            // An angle this close to a boundary may lie on its other side.
-            const bool nearBoundary = (std::fabs(angle[k] - lower) <= kAngleMargin) |
-                                      (std::fabs(angle[k] - upper) <= kAngleMargin);
-            exact[k] = nearBoundary ? kExact : kQuick;
-            fixed[k] = FixedWeights(f, 1.0 - f, (side == 1) & !nearBoundary);
-            anyNear |= nearBoundary;
-        }
+        // The quick angles' weights only go into the fixed-point words, which allow for far more
+        // than the few units in the last place a multiplication by 1 / rim in place of the
+        // division leaves; the blends of quick angles take QuickWeight, the formula's own.
+        const EntryPass pass{first,
+                             split,
+                             last,
+                             height,
+                             sign,
+                             weight_.boundary,
+                             1.0 / weight_.rim,
+                             weight_.newAtBoundary ? 1.0 : 0.0,
+                             weight_.newAtBoundary ? -1.0 : 1.0,
+                             shape_.lower.angle,
+                             shape_.upper.angle,
+                             outerHalf_.data(),
+                             outerRoot_.data(),
+                             angle_.data(),
+                             part_.data(),
+                             exact_.data(),
+                             fixedWeight_.data()};
+        const bool anyNear = UseFourLanes() ? QuickEntriesFour(pass) : QuickEntriesPlain(pass);
+        const uint8_t* exact = exact_.data();
         if (anyNear) {
             for (int32_t k = 0; k < last; ++k) {
                 if (exact[k] == kExact) Settle(k);
@@ -582,10 +877,9 @@ private:
             byteEqual_.resize(blocks * 16);
             // The fixed weights of each pixel of the run; each block of four bytes takes its
             // pixels' words by a shuffle (every 48 bytes, sixteen pixels, the pattern repeats).
-            pixelWeight_.resize(static_cast<size_t>(count));
+            pixelWeight_.resize(static_cast<size_t>(count) + 8);
             uint32_t* pixelWords = pixelWeight_.data();
             const uint32_t* fixed = fixedWeight_.data();
-            for (int32_t i = 0; i < count; ++i) pixelWords[i] = fixed[entries[i]];
             const size_t offset = rowOffset_ + static_cast<size_t>(x0) * 3;
             const uint8_t* o = old_ + offset;
             const uint8_t* n = new_ + offset;
@@ -593,15 +887,24 @@ private:
             uint8_t* equal = byteEqual_.data();
             openBytes_.resize(blocks);
             uint16_t* openBytes = openBytes_.data();
+            // EqualChannelsKeepTheirValue from the word: any usable word where the new photo
+            // lies at the boundary, else F >= 16385 and K >= 1 (1/2 < f < 1 with room to spare).
+            const bool always = weight_.newAtBoundary;
+            const int32_t newAbove = always ? -1 : 16384;
+            const int32_t keepAbove = always ? -1 : 0;
+            size_t b = 0;
+            if (UseWideIntegers()) {
+                b = CheckRunWide(WideCheck{o, n, out, equal, openBytes, pixelWords, fixed, entries,
+                                           count, blocks * 16, newAbove, keepAbove});
+            } else {
+                for (int32_t i = 0; i < count; ++i) pixelWords[i] = fixed[entries[i]];
+            }
             const __m128i zero = _mm_setzero_si128();
             const __m128i ones = _mm_set1_epi16(1);
             const __m128i one = _mm_set1_epi32(1);
             const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
-            // EqualChannelsKeepTheirValue from the word: any usable word where the new photo
-            // lies at the boundary, else F >= 16385 and K >= 1 (1/2 < f < 1 with room to spare).
-            const bool always = weight_.newAtBoundary;
-            const __m128i newFloor = _mm_set1_epi32(always ? -1 : 16384);
-            const __m128i keepFloor = _mm_set1_epi32(always ? -1 : 0);
+            const __m128i newFloor = _mm_set1_epi32(newAbove);
+            const __m128i keepFloor = _mm_set1_epi32(keepAbove);
             // Where such a weight lets an equal channel keep its value: all ones in its lanes.
             const auto keepsEqual = [&](__m128i w) {
                 return _mm_andnot_si128(
@@ -653,7 +956,6 @@ private:
                                                       _mm_packs_epi32(same[2], same[3]));
                 openBytes[b / 16] = static_cast<uint16_t>(~_mm_movemask_epi8(flags));
             };
-            size_t b = 0;
             // Sixteen pixels at a time: bytes 12 j .. 12 j + 11 belong to the pixels 4 j .. 4 j + 3
             // as 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
             for (; b + 48 <= blocks * 16; b += 48) {
@@ -945,9 +1247,6 @@ private:
     std::vector<Part> part_;
     std::vector<double> outerHalf_;
     std::vector<double> outerRoot_;
-    // How far an entry's angle is known: kQuick the quick arcsine's, kExact the correctly
-    // rounded one, kQueued waiting for SettleQueue, kEitherOfTwo one of its candidates_.
-    enum Known : uint8_t { kQuick, kExact, kQueued, kEitherOfTwo };
     std::vector<uint8_t> exact_;
     struct Candidates {
         double below;

@@ -469,8 +469,8 @@ struct RotationPath {
 
 class RotationsMatchPlainFormula : public ::testing::TestWithParam<RotationPath> {
 protected:
-    void SetUp() override { effects::AllowFourLaneRotations(GetParam().fourLanes); }
-    void TearDown() override { effects::AllowFourLaneRotations(true); }
+    void SetUp() override { effects::AllowWideLanes(GetParam().fourLanes); }
+    void TearDown() override { effects::AllowWideLanes(true); }
     static int32_t Number() { return GetParam().number; }
 };
 

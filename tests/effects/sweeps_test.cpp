@@ -13,6 +13,7 @@
 
 #include "effect_test_util.h"
 #include "player/effects/arcsine.h"
+#include "player/effects/effects.h"
 
 namespace slide::test {
 namespace {
@@ -299,21 +300,29 @@ TEST(Sweeps, WorkedExamples) {
 
 // ---- Against the plain formula ---------------------------------------------------------------
 
+// Each sweep on both ways of working: the wide lanes (AVX and AVX2, where the processor has
+// them) and the plain two-lane arithmetic.
 struct SweepEffect {
     int32_t number;
     const char* name;
+    bool wideLanes;
 };
 
-void PrintTo(const SweepEffect& effect, std::ostream* os) { *os << effect.name; }
+void PrintTo(const SweepEffect& effect, std::ostream* os) {
+    *os << effect.name << (effect.wideLanes ? " wide" : " plain");
+}
 
 const SweepEffect kSweepEffects[] = {
-    {kCentreFan, "CentreFan"},
-    {kCornerSweep, "CornerSweep"},
-    {kTopFan, "TopFan"},
+    {kCentreFan, "CentreFan", true},   {kCornerSweep, "CornerSweep", true},
+    {kTopFan, "TopFan", true},         {kCentreFan, "CentreFan", false},
+    {kCornerSweep, "CornerSweep", false}, {kTopFan, "TopFan", false},
 };
 
 class SweepsMatchPlainFormula : public testing::TestWithParam<SweepEffect> {
 protected:
+    void SetUp() override { effects::AllowWideLanes(GetParam().wideLanes); }
+    void TearDown() override { effects::AllowWideLanes(true); }
+
     void Check(int32_t w, int32_t h, double elapsed, double duration, uint32_t seed) {
         const SweepEffect& effect = GetParam();
         const Frame oldF = RandomFrame(w, h, seed);
@@ -403,7 +412,8 @@ TEST_P(SweepsMatchPlainFormula, WhereOldAndNewShareChannels) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, SweepsMatchPlainFormula, testing::ValuesIn(kSweepEffects),
                          [](const testing::TestParamInfo<SweepEffect>& info) {
-                             return std::string(info.param.name);
+                             return std::string(info.param.name) +
+                                    (info.param.wideLanes ? "WideLanes" : "PlainLanes");
                          });
 
 }  // namespace
