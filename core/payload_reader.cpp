@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/decode_budget.h"
@@ -21,6 +23,29 @@ DibHeader MakeDib24Header(int32_t width, int32_t height) {
 }
 
 namespace {
+
+// A double for a message, without the C library's formatted printing (which would bring its
+// whole number formatter into the player): whole numbers as such, others with up to six
+// decimals, and words for what has no digits.
+std::string DecimalText(double v) {
+    if (std::isnan(v)) return "not a number";
+    const std::string sign = std::signbit(v) ? "-" : "";
+    const double a = std::fabs(v);
+    if (std::isinf(a)) return sign + "infinity";
+    if (a >= 1e15) return std::signbit(v) ? "below -10^15" : "above 10^15";
+    int64_t whole = static_cast<int64_t>(a);
+    int64_t millionths = std::llround((a - static_cast<double>(whole)) * 1e6);
+    if (millionths == 1000000) {
+        ++whole;
+        millionths = 0;
+    }
+    std::string text = sign + std::to_string(whole);
+    if (millionths == 0) return text;
+    std::string decimals = std::to_string(millionths);
+    decimals.insert(0, 6 - decimals.size(), '0');
+    while (decimals.back() == '0') decimals.pop_back();
+    return text + "." + decimals;
+}
 
 // Reads fields one after another from the payload; a read past the payload's end (where the
 // trailing length field begins) is a short read.
@@ -117,7 +142,7 @@ HeaderReadResult ReadHeaderFields(ReadableFile& file, PlayerState& state) {
                            std::to_string(kMaxFramePixels) + ")");
     }
     if (!std::isfinite(state.playTime) || !(state.playTime > 0.0)) {
-        return Fail(r, "playTime " + std::to_string(state.playTime) + " is not above 0");
+        return Fail(r, "playTime " + DecimalText(state.playTime) + " is not above 0");
     }
     r.usable = true;
     return r;

@@ -8,7 +8,7 @@ namespace slide {
 
 class PlayerRandom {
 public:
-    explicit PlayerRandom(uint32_t seed = 1) : state_(seed) {}
+    constexpr explicit PlayerRandom(uint32_t seed = 1) : state_(seed) {}
     void Seed(uint32_t seed) { state_ = seed; }
     uint32_t State() const { return state_; }
     // A value from 0 to 32767.

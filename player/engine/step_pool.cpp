@@ -18,7 +18,7 @@ int32_t UnitCount(int32_t rows, int32_t unit) {
 }  // namespace
 
 int StepPool::DefaultThreadCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = PoolCoreCount();
     if (cores <= 1) return 1;
     return static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
 }
@@ -26,16 +26,20 @@ int StepPool::DefaultThreadCount() {
 StepPool::StepPool(int threadCount) {
     const int helpers = std::clamp(threadCount, 1, kMaxThreads) - 1;
     workers_.reserve(static_cast<size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < helpers; ++i) {
+        auto worker = std::make_unique<PoolThread>(
+            [](void* pool) { static_cast<StepPool*>(pool)->WorkerLoop(); }, this);
+        if (worker->Started()) workers_.push_back(std::move(worker));
+    }
 }
 
 StepPool::~StepPool() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        PoolHold hold(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    wake_.WakeAll();
+    for (const std::unique_ptr<PoolThread>& worker : workers_) worker->Join();
 }
 
 int32_t StepPool::BandStart(int32_t rows, int32_t bands, int32_t index, int32_t unit) {
@@ -58,7 +62,7 @@ int32_t StepPool::TakeBands(uint64_t generation) {
         {
             // The band and the job it belongs to are taken together: a worker that wakes late
             // finds its job finished (or replaced) and takes nothing.
-            std::lock_guard<std::mutex> lock(mutex_);
+            PoolHold hold(mutex_);
             if (generation_ != generation || nextBand_ >= job_.bands) break;
             band = nextBand_++;
             job = job_;
@@ -80,18 +84,18 @@ void StepPool::WorkerLoop() {
     uint64_t seen = 0;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            PoolHold hold(mutex_);
+            wake_.WaitUntil(mutex_, [&] { return stopping_ || generation_ != seen; });
             if (stopping_) return;
             seen = generation_;
         }
         const int32_t rendered = TakeBands(seen);
         if (rendered > 0) {
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                PoolHold hold(mutex_);
                 bandsDone_ += rendered;
             }
-            done_.notify_one();
+            done_.WakeOne();
         }
     }
 }
@@ -137,17 +141,17 @@ void StepPool::RunTasks(int32_t count, PoolTasks& tasks) {
 void StepPool::RunJob(const Job& job) {
     uint64_t generation = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        PoolHold hold(mutex_);
         job_ = job;
         nextBand_ = 0;
         bandsDone_ = 0;
         generation = ++generation_;
     }
-    wake_.notify_all();
+    wake_.WakeAll();
     const int32_t done = TakeBands(generation);
-    std::unique_lock<std::mutex> lock(mutex_);
+    PoolHold hold(mutex_);
     bandsDone_ += done;
-    done_.wait(lock, [&] { return bandsDone_ == job.bands; });
+    done_.WaitUntil(mutex_, [&] { return bandsDone_ == job.bands; });
 }
 
 }  // namespace slide

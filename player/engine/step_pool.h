@@ -8,12 +8,11 @@
 // calling thread. The bytes are those of TransitionEffect::RenderStep, whatever the thread
 // count and whichever thread draws which band.
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "player/engine/pool_threads.h"
 #include "player/engine/render_loop.h"
 #include "player/engine/transition_effect.h"
 
@@ -34,7 +33,8 @@ public:
     // The number of cores, at most kMaxThreads; 1 when the machine has one core or does not say.
     static int DefaultThreadCount();
 
-    // threadCount - 1 workers are started; 1 (or less) renders every step on the calling thread.
+    // threadCount - 1 workers are started (fewer if the system cannot start them all); 1 (or
+    // less) renders every step on the calling thread.
     explicit StepPool(int threadCount = DefaultThreadCount());
     ~StepPool() override;
     StepPool(const StepPool&) = delete;
@@ -74,10 +74,10 @@ private:
     // Does parts of job `generation` until none is left; returns how many it did.
     int32_t TakeBands(uint64_t generation);
 
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_;  // a new job, or the end
-    std::condition_variable done_;  // a worker has finished its part of the job
+    std::vector<std::unique_ptr<PoolThread>> workers_;
+    PoolMutex mutex_;
+    PoolSignal wake_;  // a new job, or the end
+    PoolSignal done_;  // a worker has finished its part of the job
     Job job_;
     uint64_t generation_ = 0;  // counts jobs, so each worker joins each job once
     int32_t nextBand_ = 0;     // under mutex_

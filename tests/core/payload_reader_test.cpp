@@ -209,10 +209,16 @@ TEST(ReadPayloadHeader, RejectsDamagedHeaders) {
         {"height 32769", -2, 1, 8, 32769, 1.0, "frame size"},
         {"one row past 2^27 pixels", -2, 1, 16384, 8193, 1.0, "more pixels than any screen"},
         {"surface overflows", -2, 1, 30000, 30000, 1.0, "frame size"},
-        {"playTime 0", -2, 1, 8, 8, 0.0, "playTime"},
-        {"playTime -1", -2, 1, 8, 8, -1.0, "playTime"},
-        {"playTime NaN", -2, 1, 8, 8, nan, "playTime"},
-        {"playTime infinite", -2, 1, 8, 8, inf, "playTime"},
+        {"playTime 0", -2, 1, 8, 8, 0.0, "playTime 0 is not above 0"},
+        {"playTime -0", -2, 1, 8, 8, -0.0, "playTime -0 is not above 0"},
+        {"playTime -1", -2, 1, 8, 8, -1.0, "playTime -1 is not above 0"},
+        {"playTime -0.25", -2, 1, 8, 8, -0.25, "playTime -0.25 is not above 0"},
+        {"playTime -3.1415926535", -2, 1, 8, 8, -3.1415926535, "playTime -3.141593 is not above 0"},
+        {"playTime rounding up", -2, 1, 8, 8, -0.9999996, "playTime -1 is not above 0"},
+        {"playTime -1e300", -2, 1, 8, 8, -1e300, "playTime below -10^15 is not above 0"},
+        {"playTime NaN", -2, 1, 8, 8, nan, "playTime not a number is not above 0"},
+        {"playTime infinite", -2, 1, 8, 8, inf, "playTime infinity is not above 0"},
+        {"playTime minus infinity", -2, 1, 8, 8, -inf, "playTime -infinity is not above 0"},
     };
     for (const Case& c : cases) {
         PayloadHeader h = MakeHeader(1, c.w, c.h, c.playTime);

@@ -3,7 +3,8 @@
 # What every screen saver carries stays lean: the player is a 32-bit Windows program that
 # imports only the operating system's own DLLs (the C++ and threads runtimes are linked in),
 # and its link map names none of the C++ runtime's stream, locale or file-system functions
-# (the player reads itself through its module file; those pull in some 900 KB it never runs).
+# (the player reads itself through its module file; those pull in some 900 KB it never runs),
+# nor the C library's formatted printing (some 27 KB for a number in a message).
 
 cmake_policy(VERSION 3.25)
 
@@ -45,4 +46,9 @@ if(found)
     string(STRIP "${first}" first)
     message(FATAL_ERROR "${PLAYER} carries ${count} stream, locale or file-system functions, such as: ${first}")
 endif()
-message(STATUS "${PLAYER}: system DLLs only, no stream or file-system code")
+string(REGEX MATCH "\n +0x[0-9a-f]+ +_*mingw_pformat[^\n]*" printing "${map}")
+if(printing)
+    string(STRIP "${printing}" printing)
+    message(FATAL_ERROR "${PLAYER} carries the C library's formatted printing: ${printing}")
+endif()
+message(STATUS "${PLAYER}: system DLLs only, no stream, file-system or formatted-printing code")
