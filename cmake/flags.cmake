@@ -25,7 +25,28 @@ endif()
 # where the rest is optimised for size.
 function(slide_keep_speed target)
     if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
-        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O3)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -O3)
+    endif()
+endfunction()
+
+# slide_hand_vectorised(TARGET SOURCE...): per-pixel sources whose hot loops are written with
+# SSE2 and AVX by hand. In the Windows programs the compiler vectorises only the loops it can
+# turn into vector code whole there, instead of adding vector copies (with their checks and
+# remainders) of every other loop: some 30 KB less in every screen saver, the same speed.
+function(slide_hand_vectorised target)
+    if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                     -fvect-cost-model=very-cheap)
+    endif()
+endfunction()
+
+# slide_player_lean(TARGET SOURCE...): sources of the player's own that nothing catches an
+# exception above (one ends the program either way) and that never ask an object's type at run
+# time: in the Windows programs they carry neither unwind tables nor type information.
+function(slide_player_lean target)
+    if(WIN32)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-exceptions -fno-rtti)
     endif()
 endfunction()
 
