@@ -594,22 +594,23 @@ __attribute__((target("avx"))) bool QuickEntriesFour(const EntryPass& p) {
 bool QuickEntriesFour(const EntryPass& p) { return QuickEntriesPlain(p); }
 #endif
 
+// pixelWords[i] = fixed[entries[i]] for the `count` pixels of a run.
+inline void PixelWords(const uint32_t* fixed, const int32_t* entries, int32_t count,
+                       uint32_t* pixelWords) {
+    for (int32_t i = 0; i < count; ++i) pixelWords[i] = fixed[entries[i]];
+}
+
 // The pre-check's run in groups of 96 bytes (32 pixels), 32 bytes at a time, where the processor
 // has AVX2: the operations of SweepRenderer::WriteRun's sixteen-byte blocks in both halves of
-// each register, so the same bytes, flags and open bits. First the words of all the run's pixels,
-// taken from the entries' words by permutes (a run's entries step by 0 or 1 from pixel to pixel,
-// so eight pixels' words lie among eight consecutive entries). Returns the bytes done, a
-// multiple of 96.
+// each register, so the same bytes, flags and open bits. Returns the bytes done, a multiple of
+// 96.
 struct WideCheck {
     const uint8_t* o;         // the run's old pixels
     const uint8_t* n;         // its new pixels
     uint8_t* out;
     uint8_t* equal;           // out: per byte, 0xFF where old and new are equal
     uint16_t* openBytes;      // out: per 16 bytes, a bit for each open byte
-    uint32_t* pixelWords;     // room for the run's pixels and 8 more
-    const uint32_t* fixed;    // the entries' words, readable 8 past the last entry
-    const int32_t* entries;   // the run's entries, pixel by pixel
-    int32_t count;            // pixels in the run
+    const uint32_t* pixelWords;  // the pixels' words, readable 8 past the run's last pixel
     size_t bytes;             // bytes of the run the blocks cover (a multiple of 16)
     int32_t newFloor;         // keepsEqual's bounds (see WriteRun)
     int32_t keepFloor;
@@ -638,28 +639,33 @@ __attribute__((target("avx2"))) inline __m256i KeepsEqualWide(__m256i w, __m256i
                          _mm256_cmpgt_epi32(_mm256_and_si256(w, lowHalf), keepFloor)));
 }
 
-__attribute__((target("avx2"))) size_t CheckRunWide(const WideCheck& c) {
-    // The pixels' words, eight at a time (the groups' loads read up to 8 words past the run's
-    // pixels, which the caller's room allows).
+// PixelWords eight pixels at a time: a run's entries step by 0 or 1 from pixel to pixel, so
+// eight pixels' words lie among the eight words from the smaller of their end entries on, and
+// one permute picks them (`fixed` is readable 8 words past the run's last entry).
+__attribute__((target("avx2"))) void PixelWordsWide(const uint32_t* fixed, const int32_t* entries,
+                                                    int32_t count, uint32_t* pixelWords) {
     int32_t i = 0;
-    for (; i + 8 <= c.count; i += 8) {
-        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.entries + i));
-        const int32_t base = std::min(c.entries[i], c.entries[i + 7]);
-        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.fixed + base));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.pixelWords + i),
+    for (; i + 8 <= count; i += 8) {
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + i));
+        const int32_t base = std::min(entries[i], entries[i + 7]);
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fixed + base));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixelWords + i),
                             _mm256_permutevar8x32_epi32(words, _mm256_sub_epi32(e, _mm256_set1_epi32(base))));
     }
-    for (; i < c.count; ++i) c.pixelWords[i] = c.fixed[c.entries[i]];
+    PixelWords(fixed, entries + i, count - i, pixelWords + i);
+}
+
+__attribute__((target("avx2"))) size_t CheckRunWide(const WideCheck& c) {
     const size_t groups = c.bytes / 96;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i newFloor = _mm256_set1_epi32(c.newFloor);
+    const __m256i keepFloor = _mm256_set1_epi32(c.keepFloor);
     // Byte 32 k + 16 L + 4 q + i of a group (L the register half) belongs to pixel
     // (32 k + 16 L + 4 q + i) / 3: lane 4 L + i of kPick.lane[k][q] is that pixel less
     // (32 k + 4 q) / 3, the first of the eight words the lane picks from.
-    const __m256i newFloor = _mm256_set1_epi32(c.newFloor);
-    const __m256i keepFloor = _mm256_set1_epi32(c.keepFloor);
     static constexpr PickTable kPick;
     for (size_t g = 0; g < groups; ++g) {
         for (int k = 0; k < 3; ++k) {
@@ -714,10 +720,11 @@ __attribute__((target("avx2"))) size_t CheckRunWide(const WideCheck& c) {
     return groups * 96;
 }
 #else
-size_t CheckRunWide(const WideCheck& c) {
-    for (int32_t i = 0; i < c.count; ++i) c.pixelWords[i] = c.fixed[c.entries[i]];
-    return 0;
+void PixelWordsWide(const uint32_t* fixed, const int32_t* entries, int32_t count,
+                    uint32_t* pixelWords) {
+    PixelWords(fixed, entries, count, pixelWords);
 }
+size_t CheckRunWide(const WideCheck&) { return 0; }
 #endif
 
 class SweepRenderer {
@@ -892,13 +899,12 @@ private:
             const bool always = weight_.newAtBoundary;
             const int32_t newAbove = always ? -1 : 16384;
             const int32_t keepAbove = always ? -1 : 0;
-            size_t b = 0;
-            if (UseWideIntegers()) {
-                b = CheckRunWide(WideCheck{o, n, out, equal, openBytes, pixelWords, fixed, entries,
-                                           count, blocks * 16, newAbove, keepAbove});
-            } else {
-                for (int32_t i = 0; i < count; ++i) pixelWords[i] = fixed[entries[i]];
-            }
+            // The wide path, where the processor has it, takes the first groups of 96 bytes.
+            const bool wide = UseWideIntegers();
+            (wide ? PixelWordsWide : PixelWords)(fixed, entries, count, pixelWords);
+            size_t b = wide ? CheckRunWide(WideCheck{o, n, out, equal, openBytes, pixelWords,
+                                                     blocks * 16, newAbove, keepAbove})
+                            : 0;
             const __m128i zero = _mm_setzero_si128();
             const __m128i ones = _mm_set1_epi16(1);
             const __m128i one = _mm_set1_epi32(1);
