@@ -77,10 +77,11 @@ convert -size 400x300 xc:'rgb(220,30,30)' "$photos/red.png"
 convert -size 300x300 xc:'rgb(30,200,40)' "$photos/green.bmp"
 convert -size 400x250 xc:'rgb(30,40,220)' -quality 95 "$photos/blue.jpg"
 convert -size 300x400 xc:'rgb(240,220,20)' "$photos/yellow.png"
-# Thirty camera-sized photos for a long import.
+# Thirty photos of a phone's 24 megapixels for a long import (several seconds even on a fast
+# machine, so that screenshots can catch it half done).
 many="$work/many photos"
 mkdir -p "$many"
-convert -size 4000x3000 gradient:'rgb(200,60,60)-rgb(60,60,200)' -quality 90 "$many/p00.jpg"
+convert -size 6000x4000 gradient:'rgb(200,60,60)-rgb(60,60,200)' -quality 90 "$many/p00.jpg"
 for i in $(seq -w 1 29); do cp "$many/p00.jpg" "$many/p$i.jpg"; done
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 RED=220,30,30 GREEN=30,200,40 BLUE=30,40,220 YELLOW=240,220,20 WHITE=255,255,255
@@ -88,10 +89,16 @@ MARK=120,120,120 PROGRESS=100,100,100 FRAME=50,50,50
 
 # --- screen helpers -------------------------------------------------------------------------
 grab() { import -window root "$work/root.png" 2>/dev/null; }
-# colour_at X Y: the colour of screen pixel (X, Y) in the last grab, as r,g,b.
-colour_at() {
-    convert "$work/root.png" -crop "1x1+$1+$2" -depth 8 \
-        -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
+# colours_at X Y [X Y ...]: the colours of several pixels of the last grab in one pass, as
+# "r,g,b r,g,b ...".
+colours_at() {
+    local format="" pixel
+    while [ $# -ge 2 ]; do
+        pixel="p{$1,$2}"
+        format+="%[fx:int(255*$pixel.r+0.5)],%[fx:int(255*$pixel.g+0.5)],%[fx:int(255*$pixel.b+0.5)] "
+        shift 2
+    done
+    convert "$work/root.png" -depth 8 -format "${format% }" info:
 }
 # near A B TOLERANCE: every channel of the colours A and B differs by at most TOLERANCE.
 near() {
@@ -105,7 +112,7 @@ near() {
     done
 }
 # window_is X Y COLOUR TOLERANCE: the builder's client pixel (X, Y) has that colour.
-window_is() { near "$(colour_at $((wx + $1)) $((wy + $2)))" "$3" "$4"; }
+window_is() { near "$(colours_at $((wx + $1)) $((wy + $2)))" "$3" "$4"; }
 # wait_for SECONDS WHAT COMMAND...: grabs the screen and runs COMMAND until it succeeds.
 # Requires process PID (a child of this script) to end within SECONDS with exit status 0.
 expect_clean_exit() {
@@ -238,8 +245,8 @@ wine "$scr" /s >"$work/saver.log" 2>&1 </dev/null &
 saver_pid=$!
 # Photo 0 is red.png, 4:3 like the display, so its fitted picture covers the whole screen.
 photo0_shown() {
-    near "$(colour_at $((sw / 2)) $((sh / 2)))" $RED 12 && near "$(colour_at 5 5)" $RED 12 &&
-        near "$(colour_at $((sw - 5)) $((sh - 5)))" $RED 12
+    near "$(colours_at $((sw / 2)) $((sh / 2)))" $RED 12 && near "$(colours_at 5 5)" $RED 12 &&
+        near "$(colours_at $((sw - 5)) $((sh - 5)))" $RED 12
 }
 wait_for 20 "the screen saver never showed photo 0 (red) full screen" photo0_shown
 cp "$work/root.png" "$shots/builder_saver.png"
@@ -268,20 +275,37 @@ for f in "$many"/p*.jpg; do many_paths+=("$(winpath "$f")"); done
 wine "$drop_exe" "$title" "${many_paths[@]}" >"$work/drop.log" 2>&1 </dev/null ||
     fail "the drop of 30 photos could not be delivered: $(cat "$work/drop.log")"
 # While the import runs (the progress bar filled) the strip already shows its first photos.
-importing_with_thumbnails() { window_is 30 195 $PROGRESS 0 && ! slot_shows 0 $WHITE 0; }
-import_done() { ! window_is 30 195 $PROGRESS 0 && ! slot_shows 4 $WHITE 0; }
+# Each grab is read in one pass: the bar's left end, slot 0 and slot 4. A photo shows the
+# gradient's middle (about 130,60,130) at a slot's centre.
+PHOTO=130,60,130
+import_state() {  # prints importing (bar and slot 0), done (no bar, slot 4), or what it saw
+    local bar slot0 slot4
+    read -r bar slot0 slot4 <<<"$(colours_at $((wx + 30)) $((wy + 195)) $((wx + $(slot_centre_x 0))) $((wy + 118)) \
+        $((wx + $(slot_centre_x 4))) $((wy + 118)))"
+    if near "$bar" $PROGRESS 0 && near "$slot0" $PHOTO 40; then
+        echo importing
+    elif ! near "$bar" $PROGRESS 0 && near "$slot4" $PHOTO 40; then
+        echo done
+    else
+        echo "bar $bar, slot 0 $slot0, slot 4 $slot4"
+    fi
+}
+import_done() { [ "$(import_state)" = done ]; }
+seen=()
 deadline=$((SECONDS + 60))
 while :; do
     grab
-    if importing_with_thumbnails; then
+    state="$(import_state)"
+    [ "$state" = "${seen[-1]:-}" ] || seen+=("$state")
+    if [ "$state" = importing ]; then
         save_window_shot builder_importing.png
         break
     fi
-    if import_done; then
+    if [ "$state" = done ]; then
         cp "$work/root.png" "$shots/builder_e2e_failure.png"
-        fail "the strip showed no photo before the import of 30 ended (screen: $shots/builder_e2e_failure.png)"
+        fail "the strip showed no photo before the import of 30 ended; seen in turn: $(printf '[%s] ' "${seen[@]}")(screen: $shots/builder_e2e_failure.png)"
     fi
-    [ $SECONDS -lt $deadline ] || fail "the import of 30 photos showed nothing within 60 s"
+    [ $SECONDS -lt $deadline ] || fail "the import of 30 photos showed nothing within 60 s; seen in turn: $(printf '[%s] ' "${seen[@]}")"
 done
 log "mid-import: the first photos are drawn while the bar shows the imported share"
 wait_for 60 "the import of 30 photos did not end with five photos in view" import_done
