@@ -30,7 +30,14 @@ unsigned __stdcall ThreadMain(void* parameter) {
 
 }  // namespace
 
+// The processors this process may run on (fewer than the machine's when its affinity is set).
 unsigned PoolCoreCount() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) ++count;
+        return count;
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors;

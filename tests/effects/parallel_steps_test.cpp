@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +159,28 @@ TEST(ParallelSteps, ThreadCountIsTheCoresAtMostEight) {
         }
     }
 }
+
+#ifdef _WIN32
+// A process kept to some of the machine's processors (its affinity) runs one thread for each of
+// those, not for each processor the machine has.
+TEST(ParallelSteps, OnWindowsTheProcessorsTheProcessMayUseAreTheCores) {
+    HANDLE self = GetCurrentProcess();
+    DWORD_PTR allowed = 0, machine = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(self, &allowed, &machine));
+    const DWORD_PTR first = allowed & (~allowed + 1);
+    const DWORD_PTR rest = allowed & ~first;
+    const DWORD_PTR firstTwo = first | (rest & (~rest + 1));
+    ASSERT_TRUE(SetProcessAffinityMask(self, first));
+    const int onOne = StepPool::DefaultThreadCount();
+    ASSERT_TRUE(SetProcessAffinityMask(self, firstTwo));
+    const int onTwo = StepPool::DefaultThreadCount();
+    ASSERT_TRUE(SetProcessAffinityMask(self, allowed));
+    EXPECT_EQ(1, onOne);
+    if (rest != 0) {
+        EXPECT_EQ(2, onTwo);
+    }
+}
+#endif
 
 TEST(ParallelSteps, BandsHoldWholeUnitsOfRows) {
     // Every band but the last ends at a multiple of the unit; the bands cover the rows once,
