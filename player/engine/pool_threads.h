@@ -13,7 +13,8 @@
 
 namespace slide {
 
-// The number of processors the system runs programs on (0 when it does not say).
+// The number of processors this program may run on (0 when the system does not say). On
+// Windows those of the process's affinity; elsewhere the C++ library's count.
 unsigned PoolCoreCount();
 
 class PoolMutex {

@@ -245,8 +245,9 @@ wine "$scr" /s >"$work/saver.log" 2>&1 </dev/null &
 saver_pid=$!
 # Photo 0 is red.png, 4:3 like the display, so its fitted picture covers the whole screen.
 photo0_shown() {
-    near "$(colours_at $((sw / 2)) $((sh / 2)))" $RED 12 && near "$(colours_at 5 5)" $RED 12 &&
-        near "$(colours_at $((sw - 5)) $((sh - 5)))" $RED 12
+    local centre corner far
+    read -r centre corner far <<<"$(colours_at $((sw / 2)) $((sh / 2)) 5 5 $((sw - 5)) $((sh - 5)))"
+    near "$centre" $RED 12 && near "$corner" $RED 12 && near "$far" $RED 12
 }
 wait_for 20 "the screen saver never showed photo 0 (red) full screen" photo0_shown
 cp "$work/root.png" "$shots/builder_saver.png"

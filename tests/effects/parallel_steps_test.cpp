@@ -170,11 +170,13 @@ TEST(ParallelSteps, OnWindowsTheProcessorsTheProcessMayUseAreTheCores) {
     const DWORD_PTR first = allowed & (~allowed + 1);
     const DWORD_PTR rest = allowed & ~first;
     const DWORD_PTR firstTwo = first | (rest & (~rest + 1));
-    ASSERT_TRUE(SetProcessAffinityMask(self, first));
+    // Every mask is set before anything is checked, so the process gets its own back.
+    const bool setOne = SetProcessAffinityMask(self, first);
     const int onOne = StepPool::DefaultThreadCount();
-    ASSERT_TRUE(SetProcessAffinityMask(self, firstTwo));
+    const bool setTwo = SetProcessAffinityMask(self, firstTwo);
     const int onTwo = StepPool::DefaultThreadCount();
     ASSERT_TRUE(SetProcessAffinityMask(self, allowed));
+    ASSERT_TRUE(setOne && setTwo);
     EXPECT_EQ(1, onOne);
     if (rest != 0) {
         EXPECT_EQ(2, onTwo);
